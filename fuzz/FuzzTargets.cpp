@@ -5,20 +5,47 @@
 #include "StateDocument.h"
 #include "TollovanePresetData.h"
 #include "presets/TollovaneFactoryPresets.h"
+#include "presets/UserPresetFolder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <stdlib.h>
 #include <string>
+#include <string_view>
 
 namespace
 {
 constexpr std::size_t largestBlob = 1 << 20;
 
+// A folder of its own, claimed atomically: replays in parallel test processes never share one.
+class PresetFolder
+{
+public:
+    PresetFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("tollovane-fuzz-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (mkdtemp (pattern.data()) == nullptr)
+            std::abort();
+        folder = juce::File (pattern);
+    }
+
+    ~PresetFolder() { folder.deleteRecursively(); }
+
+    const juce::File& get() const { return folder; }
+
+private:
+    juce::File folder;
+};
+
 struct Fixture
 {
     juce::ScopedJuceInitialiser_GUI juceSupport;
     TamberAudioProcessor processor;
-    juce::TemporaryFile presetFile { ".tollovane" };
+    PresetFolder presetFolder;
 };
 
 // One processor for every input, as a host keeps one instance through many restores.
@@ -26,6 +53,26 @@ Fixture& fixture()
 {
     static Fixture instance;
     return instance;
+}
+
+// The name the text gives itself, as the editor writes it into a preset file, made a legal file
+// name; the first factory name when there is none. Naming the file after it lets the folder scan
+// compare a text that claims to be a factory preset with that preset.
+juce::String presetNameIn (const std::uint8_t* data, std::size_t size)
+{
+    constexpr std::string_view key = "tollovanePresetName=\"";
+    const std::string_view text (reinterpret_cast<const char*> (data), size);
+
+    if (const auto start = text.find (key); start != std::string_view::npos)
+    {
+        const auto nameStart = start + key.size();
+        const auto raw = text.substr (nameStart, text.find ('"', nameStart) - nameStart);
+        // Printable ASCII only: anything else takes the default name rather than a decoder.
+        if (std::all_of (raw.begin(), raw.end(), [] (char c) { return c >= ' ' && c <= '~'; }))
+            if (const auto name = UserPresetFolder::makePresetName (juce::String (std::string (raw))); name.isNotEmpty())
+                return name;
+    }
+    return TollovaneFactoryPresets::names[0];
 }
 
 void requireSaneParameters (const TamberAudioProcessor& processor)
@@ -96,12 +143,19 @@ void restoreState (const std::uint8_t* data, std::size_t size)
 void loadPresetFile (const std::uint8_t* data, std::size_t size)
 {
     auto& f = fixture();
-    if (! f.presetFile.getFile().replaceWithData (data, size))
+    const auto file = f.presetFolder.get().getChildFile (presetNameIn (data, size) + UserPresetFolder::fileExtension);
+    if (! file.replaceWithData (data, size))
         return;
 
-    if (const auto xml = StateDocument::parseFile (f.presetFile.getFile()))
+    // The scan the preset browser makes on every step, which reads files named after a factory
+    // preset to hide exact copies of it.
+    UserPresetFolder (f.presetFolder.get()).listPresets();
+
+    if (const auto xml = StateDocument::parseFile (file))
         f.processor.applyState (juce::ValueTree::fromXml (*xml));
     requireSaneParameters (f.processor);
+
+    file.deleteFile();
 }
 
 void lookUpResources (const std::uint8_t* data, std::size_t size)

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Configures and builds Tollovane in ./build (Release). Extra arguments go to the build step,
 # for example a target name: scripts/build.sh --target tollovane-render
+# Environment: TOLLOVANE_BUILD_DIR (another build folder), TOLLOVANE_JUCE8_DIR (a JUCE 8 source
+# tree to build against instead of the system JUCE package).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TOLLOVANE_BUILD_DIR:-$root/build}"
 
-generator=()
+configure=(-DCMAKE_BUILD_TYPE=Release)
 if [ ! -f "$build_dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
-    generator=(-G Ninja)
+    configure+=(-G Ninja)
+fi
+if [ -n "${TOLLOVANE_JUCE8_DIR:-}" ]; then
+    configure+=("-DTOLLOVANE_JUCE8_DIR=$TOLLOVANE_JUCE8_DIR")
 fi
 
-cmake -S "$root" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release
+cmake -S "$root" -B "$build_dir" "${configure[@]}"
 cmake --build "$build_dir" --parallel "$(nproc)" "$@"

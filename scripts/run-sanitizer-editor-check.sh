@@ -14,12 +14,7 @@ fi
 
 "$root/scripts/build-asan.sh" tollovane-editor-cycle
 
-# The check saves and deletes a preset: give it a home of its own.
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-
-export HOME="$home"
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$root/tests/gui/leak-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-"$root/scripts/run-with-xvfb.sh" "$build_dir/tests/gui/tollovane-editor-cycle" "$@"
+"$root/scripts/run-editor-check.sh" "$build_dir/tests/gui/tollovane-editor-cycle" "$@"

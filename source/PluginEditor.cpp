@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "StateDocument.h"
+#include "dsp/FloatComparison.h"
 #include "presets/TollovaneFactoryPresets.h"
 #include "presets/UserPresetFolder.h"
 #include "ui/EditorLayout.h"
@@ -455,7 +456,7 @@ void TamberAudioProcessorEditor::smoothLevels (bool unityRatio)
 void TamberAudioProcessorEditor::updateReadout()
 {
     const float reduction = TamberMeter::sanitiseReduction (std::max (shownGainReductionRightDb, shownGainReductionLeftDb));
-    const auto text = reduction == 0.0f ? juce::String ("0.0 dB") : withDecimals (-reduction, 1, " dB");
+    const auto text = exactlyEqual (reduction, 0.0f) ? juce::String ("0.0 dB") : withDecimals (-reduction, 1, " dB");
 
     if (grReadout.getText() != text)
         grReadout.setText (text, juce::dontSendNotification);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -116,24 +117,28 @@ bool isUtf16 (const char* data, size_t numBytes)
                || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
 }
 
-struct ParameterDefault
-{
-    juce::String id;
-    double value;
-};
-
 // In id order, the order in which JUCE's tree state creates its own children.
-std::vector<ParameterDefault> defaultsInIdOrder (const juce::Array<juce::AudioProcessorParameter*>& parameters)
+std::vector<const juce::RangedAudioParameter*> inIdOrder (const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    std::vector<ParameterDefault> defaults;
+    std::vector<const juce::RangedAudioParameter*> ranged;
 
     for (auto* parameter : parameters)
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            defaults.push_back ({ ranged->getParameterID(),
-                                  (double) ranged->convertFrom0to1 (ranged->getDefaultValue()) });
+        if (auto* r = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+            ranged.push_back (r);
 
-    std::sort (defaults.begin(), defaults.end(), [] (const auto& a, const auto& b) { return a.id < b.id; });
-    return defaults;
+    std::sort (ranged.begin(), ranged.end(),
+               [] (const auto* a, const auto* b) { return a->getParameterID() < b->getParameterID(); });
+    return ranged;
+}
+
+// What the parameter holds for a stored number, as the host or the editor would set it: inside
+// its range and on its grid. Writing this back leaves the tree holding exactly the parameter's
+// value, so that no JUCE version has a near miss to decide about (JUCE 8 skips a change within a
+// float's rounding of the current value, JUCE 7 makes it).
+double legalValue (const juce::RangedAudioParameter& parameter, double stored)
+{
+    const auto& range = parameter.getNormalisableRange();
+    return range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, stored));
 }
 
 // JUCE's tree state binds each parameter to the last child with its id; removing the later ones
@@ -157,32 +162,28 @@ juce::ValueTree keepOnlyFirstChildWithId (juce::ValueTree& state, const juce::St
     return first;
 }
 
-// JUCE's own reading of a number overflows an int on a long exponent ("1e10052587891") and reads
-// "nan" and "inf" as such, so values are read here and stored back as numbers: JUCE never parses
-// their text. As in JUCE, leading blanks and a '+' are skipped, the number ends where the text stops
-// being one, and a text that does not start with a number reads as 0. Nothing: no usable value.
-std::optional<double> finiteValueOf (const juce::ValueTree& child)
+// The power of ten of a number's leading digit, from its text: 2 for "123.4", -3 for "0.005e0",
+// 397 for "1e400". An exponent too long for any integer only needs to keep its sign.
+long long decimalMagnitude (std::string_view number)
 {
-    const auto* value = child.getPropertyPointer (valueProperty);
-    if (value == nullptr)
-        return std::nullopt;
+    const auto exponentAt = std::min (number.find_first_of ("eE"), number.size());
+    const auto mantissa = number.substr (0, exponentAt);
+    const auto point = std::min (mantissa.find ('.'), mantissa.size());
+    const auto leadingDigit = std::min (mantissa.find_first_of ("123456789"), mantissa.size());
+    long long magnitude = leadingDigit < point ? (long long) (point - leadingDigit) - 1
+                                               : -(long long) (leadingDigit - point);
 
-    if (! value->isString())
-        return std::isfinite ((double) *value) ? std::optional<double> ((double) *value) : std::nullopt;
+    auto exponent = number.substr (std::min (exponentAt + 1, number.size()));
+    const bool negative = ! exponent.empty() && exponent.front() == '-';
+    if (! exponent.empty() && (exponent.front() == '-' || exponent.front() == '+'))
+        exponent.remove_prefix (1);
 
-    const auto text = value->toString().trimStart().toStdString();
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
-        ++begin;
+    constexpr long long farBeyondAnyDouble = 1000000;
+    long long size = 0;
+    for (const char digit : exponent)
+        size = std::min (size * 10 + (digit - '0'), farBeyondAnyDouble);
 
-    double number = 0.0;
-    const auto error = std::from_chars (begin, end, number).ec;
-    if (error == std::errc::invalid_argument)
-        return 0.0;
-    if (error != std::errc() || ! std::isfinite (number))
-        return std::nullopt;
-    return number;
+    return magnitude + (negative ? -size : size);
 }
 
 // JUCE's parser goes round for ever on a processing instruction inside an element when text
@@ -268,10 +269,37 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
     return parseText (data, size);
 }
 
+std::optional<double> readNumber (const juce::var& value)
+{
+    if (! value.isString())
+        return std::isfinite ((double) value) ? std::optional<double> ((double) value) : std::nullopt;
+
+    const auto text = value.toString().trimStart().toStdString();
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+
+    double number = 0.0;
+    const auto [numberEnd, error] = std::from_chars (begin, end, number);
+    if (error == std::errc::invalid_argument)
+        return 0.0;
+
+    // Beyond a double's range at either end: a number too small for one rounds to zero, a number
+    // too large for one is as unusable as "inf".
+    if (error == std::errc::result_out_of_range)
+        return decimalMagnitude ({ begin, (size_t) (numberEnd - begin) }) < 0 ? std::optional<double> (0.0) : std::nullopt;
+
+    if (error != std::errc() || ! std::isfinite (number))
+        return std::nullopt;
+    return number;
+}
+
 void resolveParameters (juce::ValueTree& state, const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    for (const auto& [id, defaultValue] : defaultsInIdOrder (parameters))
+    for (const auto* parameter : inIdOrder (parameters))
     {
+        const auto id = parameter->getParameterID();
         auto child = keepOnlyFirstChildWithId (state, id);
 
         if (! child.isValid())
@@ -281,7 +309,10 @@ void resolveParameters (juce::ValueTree& state, const juce::Array<juce::AudioPro
             state.appendChild (child, nullptr);
         }
 
-        child.setProperty (valueProperty, finiteValueOf (child).value_or (defaultValue), nullptr);
+        const auto defaultValue = (double) parameter->convertFrom0to1 (parameter->getDefaultValue());
+        const auto* stored = child.getPropertyPointer (valueProperty);
+        const auto value = stored != nullptr ? readNumber (*stored) : std::nullopt;
+        child.setProperty (valueProperty, legalValue (*parameter, value.value_or (defaultValue)), nullptr);
     }
 }
 } // namespace StateDocument

@@ -410,6 +410,13 @@ INSTANTIATE_TEST_SUITE_P (
         CopyCase { "SameValuesOtherName", "Room Copy.tollovane", drumRoomText, true },
         CopyCase { "SameValuesOtherFactoryName", "Drum Bus Para.tollovane", drumRoomText, true },
         CopyCase { "NonFiniteValue", "Drum Room.tollovane", [] { return factoryWith (1, "threshold", "nan").toXmlString(); }, true },
+        // Values are compared as numbers, read the way a restore reads them.
+        CopyCase { "SameNumberOtherText", "Drum Room.tollovane",
+                   [] { return factoryWith (1, "threshold", "-2.229999923706055e1").toXmlString(); }, false },
+        CopyCase { "UnderflowReadsAsZero", "Drum Room.tollovane", [] { return factoryWith (1, "sync", "1e-400").toXmlString(); }, false },
+        // JUCE's own number parser overflows an int on this exponent.
+        CopyCase { "ExponentBeyondAnInt", "Drum Room.tollovane",
+                   [] { return factoryWith (1, "harm", "56.4e10052587891").toXmlString(); }, true },
         CopyCase { "ExtraChild", "Drum Room.tollovane",
                    [] {
                        auto state = TollovaneFactoryPresets::loadState (1);

@@ -313,6 +313,9 @@ INSTANTIATE_TEST_SUITE_P (
         DocumentCase { "NotANumber", [] { return blobOf (document (param ("threshold", "nan") + param ("mix", "NaN"))); }, {} },
         DocumentCase { "Infinities", [] { return blobOf (document (param ("threshold", "inf") + param ("attack", "-inf"))); }, {} },
         DocumentCase { "BeyondFloat", [] { return blobOf (document (param ("makeup", "1e300"))); }, { { "makeup", 24.0f } } },
+        // Finite numbers too small for a double: zero, brought into range as any other value.
+        DocumentCase { "Underflow", [] { return blobOf (document (param ("threshold", "1e-400") + param ("mix", "-4.2E-999"))); },
+                       { { "threshold", 0.0f }, { "mix", 0.0f } } },
         DocumentCase { "ExponentBeyondAnInt", [] { return blobOf (document (param ("harm", "70.9e10052587891") + param ("wide", "5e-10052587891"))); }, {} },
         DocumentCase { "NumberWithLeadingBlanksAndPlus", [] { return blobOf (document (param ("wide", " +25.5abc"))); }, { { "wide", 25.5f } } },
         DocumentCase { "DuplicateIdsTakeTheFirst",
@@ -331,6 +334,81 @@ INSTANTIATE_TEST_SUITE_P (
                        [] { return blobOf (document (param ("wide", "25")) + std::string (1, '\0') + "<garbage"); },
                        { { "wide", 25.0f } } }),
     rowName<DocumentCase>);
+
+//==============================================================================
+// A stored value lands exactly on its parameter's grid, counted from the range's start in float
+// arithmetic as JUCE snaps it, whatever the instance held before. JUCE 8's tree state leaves a
+// value alone when it lies within a float's rounding of the one it holds, and a new instance
+// starts from its defaults taken through the skewed range unsnapped (attack 8.00000095): without
+// care, the same document restored into two instances gave two values, and a save and a reload
+// disagreed.
+struct GridCase
+{
+    const char* name;
+    const char* id;
+    const char* stored;
+    float expected;
+};
+
+static void PrintTo (const GridCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class RestoredOnTheGrid : public testing::TestWithParam<GridCase>
+{
+};
+
+TEST_P (RestoredOnTheGrid, WhateverTheInstanceHeldAndThroughASaveAndReload)
+{
+    const auto& row = GetParam();
+    const auto blob = blobOf (document (param (row.id, row.stored)));
+
+    TamberAudioProcessor fresh, modifiedBefore, atTheValueBefore;
+    setValues (modifiedBefore, modified);
+    setParameter (atTheValueBefore, row.id, row.expected);
+
+    for (auto* processor : { &fresh, &modifiedBefore, &atTheValueBefore })
+    {
+        restore (*processor, blob);
+        EXPECT_EQ (valuesOf (*processor).at (row.id), row.expected);
+
+        const auto saved = save (*processor);
+        TamberAudioProcessor reloaded;
+        restore (reloaded, saved);
+        EXPECT_EQ (valuesOf (reloaded), valuesOf (*processor));
+        EXPECT_EQ (save (reloaded), saved); // saving again drifts nothing
+    }
+}
+
+// The expected floats are those the factory presets store for the same typed values, where one does.
+INSTANTIATE_TEST_SUITE_P (
+    StateBlob, RestoredOnTheGrid,
+    testing::Values (
+        GridCase { "AttackDefault", "attack", "8.0", 8.0f },                   // 0.05 + 795 x 0.01 rounds to 8
+        GridCase { "AttackOfDrumBusPara", "attack", "0.2", 0.199999988079071f }, // 0.05 + 15 x 0.01
+        GridCase { "AttackBetweenSteps", "attack", "33.333", 33.329998016357422f }, // step 3328, not the float nearest 33.33
+        GridCase { "AttackBelowItsRange", "attack", "0", 0.05f },
+        GridCase { "ThresholdDefault", "threshold", "-12", -12.0f },
+        GridCase { "ThresholdOfDrumBusPara", "threshold", "-17.8", -17.79999923706055f },
+        GridCase { "MakeupOfDrumRoom", "makeup", "2.6", 2.600000381469727f },
+        GridCase { "WideOfGuitarClamp", "wide", "34.1", 34.10000228881836f },
+        GridCase { "MixAboveItsRange", "mix", "150", 100.0f },
+        GridCase { "SidechainBetweenHertz", "sidechainHp", "52.6", 53.0f },
+        GridCase { "RatioHalfWayTakesTheEvenStep", "ratio", "4.5", 4.0f }, // a choice rounds as JUCE's roundToInt
+        GridCase { "RatioNearerTheNextStep", "ratio", "4.51", 5.0f },
+        GridCase { "AutoMakeupNearerOn", "autoMakeup", "0.7", 1.0f }),
+    rowName<GridCase>);
+
+TEST (StateBlob, AFreshInstanceHoldsEveryDefaultExactly)
+{
+    TamberAudioProcessor processor;
+    EXPECT_EQ (valuesOf (processor), defaults);
+
+    const auto snapshot = processor.gatherParameters();
+    EXPECT_EQ (snapshot.attackMs, 8.0f);
+    EXPECT_EQ (snapshot.thresholdDb, -12.0f);
+}
 
 //==============================================================================
 TEST (StateDocumentFile, ReadsWhatAnEditorMightSaveAndNothingBeyondTheBound)

@@ -1,5 +1,6 @@
 #include "ColourStage.h"
 
+#include "FloatComparison.h"
 #include "VectorMath.h"
 
 #include <cmath>
@@ -535,7 +536,7 @@ void ColourStage::interpolateControls (const float* harm, const float* attack, i
     {
         auto& amount = chunk.harmonicAmount[(size_t) j];
         amount = clamp01 (amount / harmonicScale);
-        layerOff = layerOff && amount == 0.0f;
+        layerOff = layerOff && exactlyEqual (amount, 0.0f);
     }
     chunk.harmonicLayerOff = layerOff;
 }

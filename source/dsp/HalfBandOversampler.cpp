@@ -1,5 +1,7 @@
 #include "HalfBandOversampler.h"
 
+#include "FloatComparison.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace
@@ -183,7 +185,7 @@ void HalfBandOversampler::design()
     const float uncompensated = 0.0f + stageLatency / 2.0f;
 
     float fractional = 1.0f - (uncompensated - std::floor (uncompensated));
-    if (fractional == 1.0f)
+    if (exactlyEqual (fractional, 1.0f))
         fractional = 0.0f;
     else if (fractional < thiranThreshold)
         fractional += 1.0f;
@@ -298,7 +300,7 @@ void HalfBandOversampler::delayForIntegerLatency (float* const* samples, int num
             line[(size_t) pos[ch]] = samples[ch][i];
             const float newer = line[(size_t) ((pos[ch] - delayWhole) & mask)];
             const float older = line[(size_t) ((pos[ch] - delayWhole - 1) & mask)];
-            previous[ch] = delayFraction == 0.0f ? newer : older + thiranAlpha * (newer - previous[ch]);
+            previous[ch] = exactlyEqual (delayFraction, 0.0f) ? newer : older + thiranAlpha * (newer - previous[ch]);
             samples[ch][i] = previous[ch];
             pos[ch] = (pos[ch] + 1) & mask;
         }

@@ -72,14 +72,14 @@ void LinkedCompressor::updateCachedCoefficients (float engineAttackMs, float eng
 {
     // Exact comparisons: the exponential is only paid while a time is gliding.
     const float attackMs = std::max (engineAttackMs, minimumTimeMs);
-    if (attackMs != cachedAttackMs)
+    if (! exactlyEqual (attackMs, cachedAttackMs))
     {
         cachedAttackMs = attackMs;
         attackCoefficient = coefficientForMs (attackMs);
     }
 
     const float releaseMs = std::max (engineReleaseMs, minimumTimeMs);
-    if (releaseMs != cachedReleaseMs)
+    if (! exactlyEqual (releaseMs, cachedReleaseMs))
     {
         cachedReleaseMs = releaseMs;
         releaseCoefficient = coefficientForMs (releaseMs);
@@ -88,7 +88,7 @@ void LinkedCompressor::updateCachedCoefficients (float engineAttackMs, float eng
 
 void LinkedCompressor::updateSidechainCoefficient (float sidechainHz)
 {
-    if (sidechainHz != cachedSidechainHz)
+    if (! exactlyEqual (sidechainHz, cachedSidechainHz))
     {
         cachedSidechainHz = sidechainHz;
         sidechainLowpassCoefficient =
@@ -103,11 +103,11 @@ float LinkedCompressor::envelopeSkipLevel (const Controls& controls, const Setti
     // the widest knee's start, far beyond any rounding. Worth one power per sub-block only while
     // the threshold holds still (a linear glide that ends where it starts never moved).
     const float threshold = controls.thresholdDb[0];
-    if (threshold != controls.thresholdDb[numSamples - 1])
+    if (! exactlyEqual (threshold, controls.thresholdDb[numSamples - 1]))
         return 0.0f;
 
     const int mode = juce::jlimit (0, 2, settings.ratioMode);
-    if (threshold != skipThresholdDb || mode != skipRatioMode)
+    if (! exactlyEqual (threshold, skipThresholdDb) || mode != skipRatioMode)
     {
         skipThresholdDb = threshold;
         skipRatioMode = mode;
@@ -264,7 +264,7 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
                                   std::max (controls.ratio[i] * model.ratioScale, 1.0f), controls.attackMs[i],
                                   controls.releaseMs[i] * model.releaseScale, previousReduction });
                 reductionDb = outcome.targetReductionDb;
-                smoothGain (reductionDb == 0.0f ? 1.0f : gainOf (reductionDb), detection.attackCoefficient,
+                smoothGain (exactlyEqual (reductionDb, 0.0f) ? 1.0f : gainOf (reductionDb), detection.attackCoefficient,
                             outcome.releaseCoefficient);
             }
             applyGain (i, unity ? 0.0f : appliedOf (gain), reductionDb);
@@ -295,7 +295,7 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
                 const float e = detections[(size_t) j].envelope;
                 const float reductionDb = standardReduction (start + j, e < skipBelow ? levelFloorDb : levelDb (e));
                 reductions[(size_t) j] = reductionDb;
-                targetGains[(size_t) j] = reductionDb == 0.0f ? 1.0f : gainOf (reductionDb); // 10^(-0/20) is 1
+                targetGains[(size_t) j] = exactlyEqual (reductionDb, 0.0f) ? 1.0f : gainOf (reductionDb); // 10^(-0/20) is 1
             }
             for (int j = 0; j < length; ++j)
             {

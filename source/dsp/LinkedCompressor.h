@@ -2,6 +2,7 @@
 
 #include "EngineChannelState.h"
 #include "EngineModel.h"
+#include "FloatComparison.h"
 #include "HighRatioEngine.h"
 
 #include <array>
@@ -62,7 +63,7 @@ private:
 
         float operator() (float x)
         {
-            if (x != argument)
+            if (! exactlyEqual (x, argument))
             {
                 argument = x;
                 result = Function (x);

@@ -1,5 +1,7 @@
 #include "MakeupStage.h"
 
+#include "FloatComparison.h"
+
 #include <cmath>
 #include <limits>
 
@@ -85,7 +87,7 @@ void MakeupStage::process (juce::AudioBuffer<float>& wet, int numChannels, int n
             protectionDb = 0.0f;
         else if (peak > silenceThreshold)
         {
-            if (outputPeakHold != lastHold)
+            if (! exactlyEqual (outputPeakHold, lastHold))
             {
                 lastHold = outputPeakHold;
                 lastHoldDb = holdLevelDb (outputPeakHold);
@@ -95,10 +97,10 @@ void MakeupStage::process (juce::AudioBuffer<float>& wet, int numChannels, int n
 
         const float blend = autoMakeupBlend.getNextValue();
         float gain = manualGain;
-        if (blend != 0.0f)
+        if (! exactlyEqual (blend, 0.0f))
         {
             const float gainDb = autoMakeupDb + protectionDb;
-            if (gainDb != lastGainDb)
+            if (! exactlyEqual (gainDb, lastGainDb))
             {
                 lastGainDb = gainDb;
                 lastGain = decibelsToGainFloored (gainDb);

@@ -1,5 +1,7 @@
 #include "TruePeakLimiter.h"
 
+#include "FloatComparison.h"
+
 #include <cmath>
 
 namespace
@@ -139,7 +141,7 @@ void TruePeakLimiter::processChunk (juce::AudioBuffer<float>& buffer, int offset
         for (int ch = 0; ch < numChannels; ++ch)
             outputPeak = std::max (outputPeak, std::abs (delay[ch][readSlot]));
 
-        if (blend == 1.0f && gain * outputPeak > safetyCeiling)
+        if (exactlyEqual (blend, 1.0f) && gain * outputPeak > safetyCeiling)
             gain = safetyCeiling / outputPeak;
 
         for (int ch = 0; ch < numChannels; ++ch)

@@ -2,6 +2,7 @@
 
 #include "StateDocument.h"
 #include "TollovaneFactoryPresets.h"
+#include "dsp/FloatComparison.h"
 
 #include <cmath>
 #include <set>
@@ -33,9 +34,14 @@ bool holdsSameValue (const juce::ValueTree& a, const juce::ValueTree& b)
     if (valueA == nullptr || valueB == nullptr)
         return false;
 
-    const auto x = (float) (double) *valueA;
-    const auto y = (float) (double) *valueB;
-    return std::isfinite (x) && std::isfinite (y) && x == y;
+    const auto x = StateDocument::readNumber (*valueA);
+    const auto y = StateDocument::readNumber (*valueB);
+    if (! x.has_value() || ! y.has_value())
+        return false;
+
+    const auto xf = (float) *x;
+    const auto yf = (float) *y;
+    return std::isfinite (xf) && std::isfinite (yf) && exactlyEqual (xf, yf);
 }
 
 bool holdsSameParameters (const juce::ValueTree& file, const juce::ValueTree& factory)

@@ -1,5 +1,7 @@
 #include "DrawingHelpers.h"
 
+#include "dsp/FloatComparison.h"
+
 namespace
 {
 const juce::Colour captionColour = juce::Colours::white;
@@ -36,13 +38,13 @@ juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height, float ke
     auto options = juce::FontOptions (height, juce::Font::plain);
     if (typeface != nullptr)
         options = juce::FontOptions (typeface).withHeight (height);
-    if (kerning != 0.0f)
+    if (! exactlyEqual (kerning, 0.0f))
         options = options.withKerningFactor (kerning);
     return juce::Font (options);
 #else
     auto font = typeface != nullptr ? juce::Font (typeface) : juce::Font (height, juce::Font::plain);
     font.setHeight (height);
-    if (kerning != 0.0f)
+    if (! exactlyEqual (kerning, 0.0f))
         font.setExtraKerningFactor (kerning);
     return font;
 #endif
