@@ -94,13 +94,15 @@ TamberAudioProcessor::TamberAudioProcessor()
     autoMakeupParam = valueTreeState.getRawParameterValue ("autoMakeup");
     sidechainHpParam = valueTreeState.getRawParameterValue ("sidechainHp");
 
-    // JUCE's tree state starts each raw value from the default taken through the normalised range
-    // and back without snapping it (attack 8 comes back as 8.00000095 through its skew). JUCE 7
-    // snapped it while building the tree; JUCE 8 leaves alone a value within a float's rounding of
-    // the one it holds. Setting each default once puts every value exactly where a restore, the
-    // host or the editor would put it, so a save and a reload agree on both.
+    // JUCE's tree state starts each raw value, and the tree's copy of it, from the default taken
+    // through the normalised range and back without snapping it (attack 8 comes back as 8.00000095
+    // through its skew). JUCE 7 snapped both while building the tree; JUCE 8 leaves alone a value
+    // within a float's rounding of the one it holds. Setting each default once puts every value
+    // exactly where a restore, the host or the editor would put it, and applying the state puts
+    // the tree's copy there too, so a save and a reload agree on both.
     for (auto* parameter : getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    applyState (valueTreeState.copyState());
 
     setLatencySamples (latencyBeforePrepare);
 }

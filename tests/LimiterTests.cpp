@@ -1,4 +1,5 @@
 #include "TruePeakMeter.h"
+#include "dsp/FloatComparison.h"
 #include "dsp/TruePeakLimiter.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST (TruePeakLimiter, TheTriggerLevelIsExactlyWhereTheWorstCaseWindowReachesThe
 
         float smallest = 1.0f;
         for (int i = lookahead + 64; i < buffer.getNumSamples(); ++i)
-            if (input.getSample (0, i - lookahead - 64) != 0.0f)
+            if (! exactlyEqual (input.getSample (0, i - lookahead - 64), 0.0f))
                 smallest = std::min (smallest, buffer.getSample (0, i) / input.getSample (0, i - lookahead - 64));
         return smallest;
     };

@@ -1,6 +1,7 @@
 #include "OfflineRenderer.h"
 #include "ProcessorHarness.h"
 #include "TemporaryFolder.h"
+#include "WavWriter.h"
 #include "TollovanePresetData.h"
 #include "presets/TollovaneFactoryPresets.h"
 
@@ -33,13 +34,10 @@ RunResult runRenderer (const juce::StringArray& arguments)
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bits = 32)
 {
     file.deleteFile();
-    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
     ASSERT_NE (stream, nullptr);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bits, {}, 0));
+    const auto writer = createWavWriter (stream, sampleRate, buffer.getNumChannels(), bits);
     ASSERT_NE (writer, nullptr);
-    stream.release();
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 

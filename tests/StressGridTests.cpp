@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "dsp/FloatComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ TEST_P (StressGrid, OutputStaysFiniteBoundedAndClean)
                     // After a second of silence nothing is left but exact zeros or normal numbers.
                     if (i > silenceStart + (int) rate)
                     {
-                        ASSERT_TRUE (y == 0.0f || std::abs (y) >= FLT_MIN) << "subnormal at sample " << i;
+                        ASSERT_TRUE (exactlyEqual (y, 0.0f) || std::abs (y) >= FLT_MIN) << "subnormal at sample " << i;
                     }
                 }
             }

@@ -1,4 +1,5 @@
 #include "ImageProbe.h"
+#include "dsp/FloatComparison.h"
 
 #include "ui/TamberKnob.h"
 
@@ -85,7 +86,7 @@ TEST_P (KnobFrameIndex, FollowsTheProportionOfTheRange)
 {
     const auto& c = GetParam();
     knob.setRange (c.rangeStart, c.rangeEnd);
-    if (c.skewMidpoint != 0.0)
+    if (! exactlyEqual (c.skewMidpoint, 0.0))
         knob.setSkewFactorFromMidPoint (c.skewMidpoint);
     knob.setValue (c.value, juce::dontSendNotification);
 

@@ -1,5 +1,6 @@
 #include "FourEngineCompressor.h"
 
+#include "dsp/FloatComparison.h"
 #include "dsp/StaticCurve.h"
 
 #include <cmath>
@@ -225,14 +226,14 @@ void FourEngineCompressor::updateCachedCoefficients (float engineAttackMs, float
 {
     // Exact comparisons: the exponential is only paid while a time is gliding.
     const float attackMs = std::max (engineAttackMs, minimumTimeMs);
-    if (attackMs != cachedAttackMs)
+    if (! exactlyEqual (attackMs, cachedAttackMs))
     {
         cachedAttackMs = attackMs;
         attackCoefficient = coefficientForMs (attackMs);
     }
 
     const float releaseMs = std::max (engineReleaseMs, minimumTimeMs);
-    if (releaseMs != cachedReleaseMs)
+    if (! exactlyEqual (releaseMs, cachedReleaseMs))
     {
         cachedReleaseMs = releaseMs;
         releaseCoefficient = coefficientForMs (releaseMs);
@@ -244,7 +245,7 @@ FourEngineCompressor::DetectorResult FourEngineCompressor::detect (int c, int sa
                                                                    const EngineModel& model)
 {
     const bool sidechainActive = sidechainHz > 0.5f;
-    if (sidechainActive && sidechainHz != cachedSidechainHz)
+    if (sidechainActive && ! exactlyEqual (sidechainHz, cachedSidechainHz))
     {
         cachedSidechainHz = sidechainHz;
         sidechainLowpassCoefficient =

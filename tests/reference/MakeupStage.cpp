@@ -1,5 +1,7 @@
 #include "MakeupStage.h"
 
+#include "dsp/FloatComparison.h"
+
 #include <cmath>
 
 namespace reference
@@ -83,7 +85,7 @@ void MakeupStage::process (juce::AudioBuffer<float>& wet, int numChannels, int n
 
         const float blend = autoMakeupBlend.getNextValue();
         float gain = manualGain;
-        if (blend != 0.0f)
+        if (! exactlyEqual (blend, 0.0f))
             gain = manualGain + blend * (decibelsToGainFloored (autoMakeupDb + protectionDb) - manualGain);
 
         for (int ch = 0; ch < numChannels; ++ch)

@@ -1,5 +1,7 @@
 #include "TruePeakLimiter.h"
 
+#include "dsp/FloatComparison.h"
+
 #include <cmath>
 
 namespace reference
@@ -120,7 +122,7 @@ void TruePeakLimiter::process (juce::AudioBuffer<float>& buffer, int numChannels
         for (int ch = 0; ch < numChannels; ++ch)
             outputPeak = std::max (outputPeak, std::abs (lookaheadDelay[(size_t) ch][(size_t) readSlot]));
 
-        if (blend == 1.0f && gain * outputPeak > safetyCeiling)
+        if (exactlyEqual (blend, 1.0f) && gain * outputPeak > safetyCeiling)
             gain = safetyCeiling / outputPeak;
 
         for (int ch = 0; ch < numChannels; ++ch)

@@ -5,6 +5,7 @@
 #include "RenderOptions.h"
 #include "RenderPlot.h"
 #include "StateDocument.h"
+#include "WavWriter.h"
 #include "presets/TollovaneFactoryPresets.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -228,16 +229,14 @@ public:
         if (target.isDirectory())
             throw RenderError { "cannot write " + target.getFullPathName() + ": it is a folder" };
 
-        auto stream = temporary.getFile().createOutputStream();
+        std::unique_ptr<juce::OutputStream> stream = temporary.getFile().createOutputStream();
         if (stream == nullptr)
             throw RenderError { "cannot write " + target.getFullPathName() + ": the folder is missing or not writable" };
 
         const int bits = options.format == RenderOptions::Format::float32 ? 32 : 24;
-        writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels,
-                                                               bits, {}, 0));
+        writer = createWavWriter (stream, sampleRate, numChannels, bits);
         if (writer == nullptr)
             throw RenderError { "cannot write a WAV file at " + juce::String (sampleRate) + " Hz" };
-        stream.release(); // the writer owns it now
     }
 
     void write (const juce::AudioBuffer<float>& block, int numSamples)

@@ -1,5 +1,7 @@
 #include "RenderPlot.h"
 
+#include "dsp/FloatComparison.h"
+
 namespace
 {
 constexpr int plotWidth = 1600;
@@ -87,7 +89,7 @@ juce::Image RenderPlot::draw (int width, int height, double lengthSeconds) const
         g.setColour (grid);
         g.drawHorizontalLine ((int) y, reductionArea.getX(), reductionArea.getRight());
         g.setColour (text);
-        g.drawText (db == 0.0f ? juce::String ("0") : juce::String (-db, 0), juce::Rectangle<float> (0.0f, y - 8.0f, margin - 6.0f, 16.0f),
+        g.drawText (exactlyEqual (db, 0.0f) ? juce::String ("0") : juce::String (-db, 0), juce::Rectangle<float> (0.0f, y - 8.0f, margin - 6.0f, 16.0f),
                     juce::Justification::centredRight);
     }
 
