@@ -56,6 +56,14 @@ public:
         setVisible (true);
     }
 
+    // As every plug-in wrapper does before the editor goes: JUCE 8 keeps the active editor as a
+    // plain pointer and would otherwise hand out no new editor.
+    ~HostWindow() override
+    {
+        auto& editor = dynamic_cast<juce::AudioProcessorEditor&> (*getContentComponent());
+        editor.processor.editorBeingDeleted (&editor);
+    }
+
     void closeButtonPressed() override {}
 };
 

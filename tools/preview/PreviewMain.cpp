@@ -28,6 +28,13 @@ public:
         setVisible (true);
     }
 
+    // As every plug-in wrapper does before the editor goes.
+    ~PreviewWindow() override
+    {
+        auto& editor = dynamic_cast<juce::AudioProcessorEditor&> (*getContentComponent());
+        editor.processor.editorBeingDeleted (&editor);
+    }
+
     void closeButtonPressed() override { juce::JUCEApplication::quit(); }
 };
 
