@@ -1,7 +1,6 @@
 #include "DemoSignal.h"
 #include "OfflineRenderer.h"
 #include "ProcessorHarness.h"
-#include "TruePeakMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +20,16 @@ OfflineRenderer::Summary renderDemo (double rate, const std::vector<std::pair<co
     return renderer.render (source, 2, rate, [] (const auto&, int) {});
 }
 
-float decibels (float gain)
+double decibels (double gain)
 {
-    return 20.0f * std::log10 (gain);
+    return 20.0 * std::log10 (gain);
 }
 } // namespace
 
 TEST (Chain, AutomaticMakeupKeepsTheDemoUnderMinusOneDbTruePeak)
 {
     const auto summary = renderDemo (48000.0, { { "autoMakeup", 1.0f } });
-    EXPECT_LE (decibels (summary.outputTruePeak), -1.0f);
+    EXPECT_LE (decibels (summary.output.truePeak), -1.0);
     EXPECT_GT (summary.largestGainReductionDb, 3.0f);
 }
 
@@ -51,8 +50,8 @@ TEST (Chain, AutomaticMakeupHoldsTheCeilingAtEveryRateAndEngine)
         {
             SCOPED_TRACE (testing::Message() << "ratio index " << (s.size() > 1 ? s[1].second : 4.0f) << " at " << rate);
             const auto summary = renderDemo (rate, s);
-            EXPECT_LE (decibels (summary.outputTruePeak), -0.9f);
-            EXPECT_LE (summary.outputPeak, 0.94406086f);
+            EXPECT_LE (decibels (summary.output.truePeak), -0.9);
+            EXPECT_LE ((float) summary.output.samplePeak, 0.94406086f);
         }
     }
 }
