@@ -11,6 +11,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <optional>
 #include <sys/resource.h>
@@ -84,7 +86,7 @@ int renderSingle (const RenderOptions& options)
     if (options.json)
     {
         auto json = report.toJson();
-        json.getDynamicObject()->setProperty ("peakMemoryMiB", peakMemoryMiB());
+        json.getDynamicObject()->setProperty ("peakMemoryMiB", std::round (peakMemoryMiB() * 10.0) / 10.0); // as the text shows it
         std::cout << juce::JSON::toString (json) << "\n";
     }
     else

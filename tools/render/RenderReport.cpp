@@ -5,25 +5,26 @@
 namespace
 {
 // Decibel figures in the JSON keep a thousandth of a dB, far finer than any meter here can tell,
-// and the real-time factor a tenth, finer than two runs on a shared machine agree.
-constexpr double jsonDecibelStep = 0.001;
-constexpr double jsonRealTimeFactorStep = 0.1;
+// and the real-time factor a tenth, finer than two runs on a shared machine agree. (Steps per
+// unit: dividing by them gives the double nearest the rounded figure, which prints as typed.)
+constexpr double jsonDecibelStepsPerDb = 1000.0;
+constexpr double jsonRealTimeFactorStepsPerUnit = 10.0;
 
 juce::String formatDb (double decibels, const char* unit)
 {
     return (std::isfinite (decibels) ? juce::String (decibels, 2) : juce::String ("-inf")) + " " + unit;
 }
 
-juce::var jsonNumber (double value, double step)
+juce::var jsonNumber (double value, double stepsPerUnit)
 {
     if (! std::isfinite (value))
         return {};
-    return std::round (value / step) * step;
+    return std::round (value * stepsPerUnit) / stepsPerUnit;
 }
 
 juce::var jsonDecibels (double decibels)
 {
-    return jsonNumber (decibels, jsonDecibelStep);
+    return jsonNumber (decibels, jsonDecibelStepsPerDb);
 }
 
 double realTimeFactor (const OfflineRenderer::Summary& summary)
@@ -121,7 +122,7 @@ juce::var RenderReport::toJson() const
         object->setProperty ("output", streamJson (s.output));
         object->setProperty ("latencySamples", s.latencySamples);
         object->setProperty ("largestGainReductionDb", jsonDecibels (s.largestGainReductionDb));
-        object->setProperty ("realtimeFactor", jsonNumber (realTimeFactor (s), jsonRealTimeFactorStep));
+        object->setProperty ("realtimeFactor", jsonNumber (realTimeFactor (s), jsonRealTimeFactorStepsPerUnit));
     }
     object->setProperty ("error", textOrNull (error));
     return object;
