@@ -110,6 +110,20 @@ std::optional<juce::File> batchOutputFolder (const RenderOptions& options)
     return folder;
 }
 
+void printBatchTable (const std::vector<RenderReport>& reports, const std::optional<juce::File>& outputFolder,
+                      double seconds)
+{
+    const auto failures = (size_t) std::count_if (reports.begin(), reports.end(), [] (const auto& r) { return ! r.summary; });
+    std::cout << RenderReport::table (reports) << "\n"
+              << reports.size() - failures << " of " << reports.size() << " files rendered";
+    if (outputFolder)
+        std::cout << " to " << outputFolder->getFullPathName();
+    std::cout << " in " << juce::String (seconds, 1) << " s";
+    if (failures > 0)
+        std::cout << "; " << failures << " failed";
+    std::cout << "\n";
+}
+
 int renderBatch (const RenderOptions& options)
 {
     // A bad preset or value would fail every file alike: refuse the batch before it starts.
@@ -123,20 +137,13 @@ int renderBatch (const RenderOptions& options)
                                     { progressBar.show (fraction, juce::String (filesDone) + " of " + juce::String (numFiles) + " files"); });
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) * 0.001;
 
-    const auto failures = std::count_if (reports.begin(), reports.end(), [] (const auto& r) { return ! r.summary; });
     if (options.json)
-    {
         std::cout << juce::JSON::toString (RenderReport::toJson (reports)) << "\n";
-    }
     else
-    {
-        std::cout << RenderReport::table (reports) << "\n"
-                  << (reports.size() - (size_t) failures) << " of " << reports.size() << " files rendered"
-                  << (outputFolder ? " to " + outputFolder->getFullPathName() : juce::String()) << " in "
-                  << juce::String (seconds, 1) << " s" << (failures > 0 ? "; " + juce::String (failures) + " failed" : juce::String())
-                  << "\n";
-    }
-    return failures > 0 ? 1 : 0;
+        printBatchTable (reports, outputFolder, seconds);
+
+    const bool anyFailed = std::any_of (reports.begin(), reports.end(), [] (const auto& r) { return ! r.summary; });
+    return anyFailed ? 1 : 0;
 }
 } // namespace
 
