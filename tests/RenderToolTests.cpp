@@ -159,6 +159,10 @@ TEST_F (RenderTool, RejectsBadCommandsWithAClearMessage)
         { { "in.wav", "-o", "out.wav", "--automate", "volume=0:1" }, "unknown parameter id \"volume\"" },
         { { "in.wav", "--discard", "-o", "out.wav" }, "--discard writes nothing" },
         { { "in.wav", "-o", "out.wav", "--demo-seconds", "5" }, "not of an input file" },
+        { { "in.wav", "notes.wav", "-o", "out.wav", "--jobs", "0" }, "--jobs takes a whole number" },
+        { { "in.wav", "notes.wav", "-o", "in.wav" }, "a batch writes into a folder" },
+        { { "in.wav", "notes.wav", "-o", "out.d", "--plot", "plot.png" }, "--plot draws a single render" },
+        { { "in.wav", "notes.wav", "-o", "out.d", "--preset", "No Such Preset" }, "unknown preset" },
     };
 
     folder.getChildFile ("sub").createDirectory();
@@ -180,6 +184,7 @@ TEST_F (RenderTool, RejectsBadCommandsWithAClearMessage)
 
     EXPECT_EQ (input.loadFileAsString(), inputBefore);
     EXPECT_FALSE (output.exists());
+    EXPECT_FALSE (folder.getChildFile ("out.d").exists()); // a batch refused before it starts makes no folder
 }
 
 TEST_F (RenderTool, RendersAUserFileAlignedWithItsInput)
