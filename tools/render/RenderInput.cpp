@@ -31,7 +31,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
         throw RenderError { "cannot process " + file.getFullPathName() + ": its header is broken" };
     if (reader->sampleRate > highestSupportedRate)
         throw RenderError { "cannot process " + file.getFullPathName() + ": its rate of "
-                            + juce::String (reader->sampleRate, 0) + " Hz is above the 384 kHz Tollovane takes" };
+                            + juce::String ((juce::int64) reader->sampleRate) + " Hz is above the 384 kHz Tollovane takes" };
     return reader;
 }
 } // namespace
