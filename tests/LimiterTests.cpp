@@ -1,4 +1,3 @@
-#include "TruePeakMeter.h"
 #include "dsp/FloatComparison.h"
 #include "dsp/TruePeakLimiter.h"
 
@@ -99,15 +98,15 @@ TEST (TruePeakLimiter, CatchesInterSamplePeaksOfAQuarterRateSine)
             sine.setSample (ch, i, (float) std::sin (juce::MathConstants<double>::halfPi * i + juce::MathConstants<double>::pi / 4));
     processInBlocks (limiter, sine, true);
 
-    // Measure only once the limiter has settled, with the history before it in the meter, so
-    // that the cut does not ring.
-    TruePeakMeter meter (2);
-    meter.process (sine, 12000);
-    meter.resetPeak();
-    juce::AudioBuffer<float> settled (sine.getArrayOfWritePointers(), 2, 12000, 12000);
-    meter.process (settled, 12000);
-    const float truePeakDb = meter.getPeakDb();
-    EXPECT_NEAR (truePeakDb, -1.0f, 0.05f);
+    // Once the limiter has settled its gain is steady, and so is the amplitude of the quarter-rate
+    // sine it passes: A sin(pi/2 n + phi) has A sin(phi) and A cos(phi) as neighbours, so each pair
+    // of samples gives A = sqrt(x[n]^2 + x[n+1]^2), the true peak of the continuous sine, with no
+    // interpolator of its own to trust.
+    float amplitude = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 12000; i + 1 < sine.getNumSamples(); ++i)
+            amplitude = std::max (amplitude, std::hypot (sine.getSample (ch, i), sine.getSample (ch, i + 1)));
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (amplitude), -1.0f, 0.05f);
 }
 
 TEST (TruePeakLimiter, AnOverloadNeverPassesTheSafetyCeiling)

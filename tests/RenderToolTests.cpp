@@ -1,3 +1,4 @@
+#include "LoudnessMeter.h"
 #include "OfflineRenderer.h"
 #include "ProcessorHarness.h"
 #include "TemporaryFolder.h"
@@ -10,21 +11,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace
 {
 struct RunResult
 {
     int exitCode;
-    juce::String output; // stdout and stderr together
+    juce::String output; // stdout and stderr together, unless only stdout was asked for
 };
 
-RunResult runRenderer (const juce::StringArray& arguments)
+enum class Streams { both, standardOutputOnly };
+
+RunResult runRenderer (const juce::StringArray& arguments, Streams streams = Streams::both)
 {
     juce::StringArray command { TOLLOVANE_RENDER_PATH };
     command.addArray (arguments);
     juce::ChildProcess process;
-    if (! process.start (command))
+    const int flags = streams == Streams::both ? juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr
+                                               : juce::ChildProcess::wantStdOut;
+    if (! process.start (command, flags))
         return { -1, "could not start " + command.joinIntoString (" ") };
     const auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
@@ -74,6 +80,27 @@ juce::AudioBuffer<float> renderInProcess (TamberAudioProcessor& processor, const
                          written += numSamples;
                      });
     return rendered;
+}
+
+// Every file under a folder, hidden ones and those in sub-folders too, with its bytes.
+std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*"))
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        files[file.getRelativePathFrom (folder)] = bytes;
+    }
+    return files;
+}
+
+juce::var parseJson (const juce::String& text)
+{
+    juce::var parsed;
+    const auto result = juce::JSON::parse (text, parsed);
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage() << "\n" << text;
+    return parsed;
 }
 
 class RenderTool : public testing::Test
@@ -130,6 +157,10 @@ TEST_F (RenderTool, RejectsBadCommandsWithAClearMessage)
         { { "in.wav", "-o", "out.wav", "--automate", "volume=0:1" }, "unknown parameter id \"volume\"" },
         { { "in.wav", "--discard", "-o", "out.wav" }, "--discard writes nothing" },
         { { "in.wav", "-o", "out.wav", "--demo-seconds", "5" }, "not of an input file" },
+        { { "in.wav", "notes.wav", "-o", "out.wav", "--jobs", "0" }, "--jobs takes a whole number" },
+        { { "in.wav", "notes.wav", "-o", "in.wav" }, "a batch writes into a folder" },
+        { { "in.wav", "notes.wav", "-o", "out.d", "--plot", "plot.png" }, "--plot draws a single render" },
+        { { "in.wav", "notes.wav", "-o", "out.d", "--preset", "No Such Preset" }, "unknown preset" },
     };
 
     folder.getChildFile ("sub").createDirectory();
@@ -151,6 +182,7 @@ TEST_F (RenderTool, RejectsBadCommandsWithAClearMessage)
 
     EXPECT_EQ (input.loadFileAsString(), inputBefore);
     EXPECT_FALSE (output.exists());
+    EXPECT_FALSE (folder.getChildFile ("out.d").exists()); // a batch refused before it starts makes no folder
 }
 
 TEST_F (RenderTool, RendersAUserFileAlignedWithItsInput)
@@ -161,8 +193,8 @@ TEST_F (RenderTool, RendersAUserFileAlignedWithItsInput)
                                        "--format", "float32", "--block", "300" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
-    for (const auto* line : { "input peak:", "output peak:", "output true peak:", "latency:", "max gain reduction:",
-                              "real-time factor:" })
+    for (const auto* line : { "input peak:", "input true peak:", "input loudness:", "output peak:", "output true peak:",
+                              "output loudness:", "latency:", "max gain reduction:", "real-time factor:" })
         EXPECT_TRUE (result.output.contains (line)) << line;
 
     const auto rendered = readWav (output);
@@ -314,4 +346,150 @@ TEST_F (RenderTool, DiscardMeasuresWithoutWriting)
     EXPECT_TRUE (result.output.contains ("length:              3.00 s"));
     EXPECT_TRUE (result.output.contains ("peak memory:"));
     EXPECT_FALSE (output.exists());
+}
+
+TEST_F (RenderTool, ABatchRendersEveryGoodFileAndReportsTheBrokenOne)
+{
+    // A folder of takes: two good files, one that is not audio at all, one whose header claims a
+    // rate no one records at, a text file and a sub-folder, which the batch leaves alone.
+    const auto takes = folder.getChildFile ("takes");
+    ASSERT_TRUE (takes.getChildFile ("sub").createDirectory().wasOk());
+    ASSERT_TRUE (input.copyFileTo (takes.getChildFile ("drums.wav")));
+    writeWav (takes.getChildFile ("bass.wav"), ProcessorHarness::makeProgramme (1, 9600, 48000.0, 2), 48000.0, 24);
+    writeWav (takes.getChildFile ("fast.wav"), ProcessorHarness::makeProgramme (2, 4800, 48000.0), 4.0e6);
+    takes.getChildFile ("broken.wav").replaceWithText ("these are not samples");
+    takes.getChildFile ("notes.txt").replaceWithText ("take 3 is the one");
+    ASSERT_TRUE (input.copyFileTo (takes.getChildFile ("sub/deep.wav")));
+    const auto inputsBefore = snapshot (takes);
+
+    const auto rendered = folder.getChildFile ("rendered");
+    const juce::StringArray settings { "--set", "threshold=-30", "--set", "ratio=9" };
+    juce::StringArray arguments { takes.getFullPathName(), "-o", rendered.getFullPathName() };
+    arguments.addArray (settings);
+    const auto batch = runRenderer (arguments);
+
+    EXPECT_NE (batch.exitCode, 0) << batch.output;
+    EXPECT_TRUE (batch.output.contains ("broken.wav") && batch.output.contains ("failed: cannot read")) << batch.output;
+    EXPECT_TRUE (batch.output.contains ("fast.wav") && batch.output.contains ("above the 384 kHz")) << batch.output;
+    EXPECT_TRUE (batch.output.contains ("2 of 4 files rendered")) << batch.output;
+    EXPECT_EQ (snapshot (takes), inputsBefore);
+
+    // What was written is exactly what single renders write, and nothing else, not even a
+    // temporary file, is left in the folder.
+    juce::StringArray written;
+    for (const auto& file : rendered.findChildFiles (juce::File::findFiles, true, "*"))
+        written.add (file.getFileName());
+    written.sort (false);
+    EXPECT_EQ (written, juce::StringArray ({ "bass.wav", "drums.wav" }));
+
+    for (const auto* name : { "bass.wav", "drums.wav" })
+    {
+        const auto single = folder.getChildFile (juce::String ("single-") + name);
+        juce::StringArray singleArguments { takes.getChildFile (name).getFullPathName(), "-o", single.getFullPathName() };
+        singleArguments.addArray (settings);
+        ASSERT_EQ (runRenderer (singleArguments).exitCode, 0);
+        EXPECT_TRUE (rendered.getChildFile (name).hasIdenticalContentTo (single)) << name;
+    }
+}
+
+TEST_F (RenderTool, ABatchNeverWritesOverAnInputNorOneOutputTwice)
+{
+    // in.wav would write itself; b/in.wav would write what a/in.wav writes; second.wav is fine.
+    const auto a = folder.getChildFile ("a"), b = folder.getChildFile ("b");
+    ASSERT_TRUE (a.createDirectory().wasOk() && b.createDirectory().wasOk());
+    writeWav (a.getChildFile ("in.wav"), ProcessorHarness::makeProgramme (2, 4800, 44100.0, 3), 44100.0);
+    writeWav (b.getChildFile ("in.wav"), ProcessorHarness::makeProgramme (2, 4800, 44100.0, 4), 44100.0);
+    writeWav (a.getChildFile ("second.wav"), ProcessorHarness::makeProgramme (2, 4800, 44100.0, 5), 44100.0);
+    const auto inputsBefore = snapshot (folder);
+
+    const auto clash = runRenderer ({ input.getFullPathName(), a.getChildFile ("second.wav").getFullPathName(), "-o",
+                                      folder.getFullPathName() });
+    EXPECT_NE (clash.exitCode, 0);
+    EXPECT_TRUE (clash.output.contains ("would overwrite the input " + input.getFullPathName())) << clash.output;
+    EXPECT_EQ (snapshot (folder).size(), inputsBefore.size() + 1); // second.wav, and nothing else
+    EXPECT_EQ (snapshot (folder)["in.wav"], inputsBefore.at ("in.wav"));
+    EXPECT_TRUE (folder.getChildFile ("second.wav").existsAsFile());
+
+    const auto out = folder.getChildFile ("out");
+    const auto sameName = runRenderer ({ a.getChildFile ("in.wav").getFullPathName(), b.getChildFile ("in.wav").getFullPathName(),
+                                         "-o", out.getFullPathName() });
+    EXPECT_NE (sameName.exitCode, 0);
+    EXPECT_TRUE (sameName.output.contains ("is already the output of " + a.getChildFile ("in.wav").getFullPathName()))
+        << sameName.output;
+
+    // The first input to claim the name has it.
+    const auto single = folder.getChildFile ("single.wav");
+    ASSERT_EQ (runRenderer ({ a.getChildFile ("in.wav").getFullPathName(), "-o", single.getFullPathName() }).exitCode, 0);
+    EXPECT_TRUE (out.getChildFile ("in.wav").hasIdenticalContentTo (single));
+}
+
+TEST_F (RenderTool, JsonCarriesTheFiguresOfTheWrittenFileAndNullForTheLoudnessOfSilence)
+{
+    const auto result = runRenderer ({ input.getFullPathName(), "-o", output.getFullPathName(), "--json", "--format",
+                                       "float32", "--set", "threshold=-30" },
+                                     Streams::standardOutputOnly);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto json = parseJson (result.output);
+    ASSERT_TRUE (json.isObject()) << result.output;
+
+    EXPECT_EQ (json["inputFile"].toString(), input.getFullPathName());
+    EXPECT_EQ (json["outputFile"].toString(), output.getFullPathName());
+    EXPECT_TRUE (json["preset"].isVoid());
+    EXPECT_TRUE (json["error"].isVoid());
+    for (const auto* key : { "sampleRate", "lengthSeconds", "latencySamples", "largestGainReductionDb", "realtimeFactor",
+                             "peakMemoryMiB" })
+        EXPECT_FALSE (json[key].isVoid() || json[key].isString()) << key;
+    EXPECT_EQ ((double) json["sampleRate"], 44100.0);
+
+    // The output's figures are the file's own, measured here again (to the thousandth of a dB
+    // the JSON keeps).
+    const auto rendered = readWav (output).buffer;
+    LoudnessMeter meter (rendered.getNumChannels(), 44100.0);
+    meter.process (rendered, rendered.getNumSamples());
+    const auto expected = meter.finish();
+    const auto& measured = json["output"];
+    EXPECT_NEAR ((double) measured["integratedLufs"], expected.integratedLufs, 0.0006);
+    EXPECT_NEAR ((double) measured["loudnessRangeLu"], expected.loudnessRangeLu, 0.0006);
+    EXPECT_NEAR ((double) measured["truePeakDbtp"], LoudnessMeter::decibels (expected.truePeak), 0.0006);
+    EXPECT_NEAR ((double) measured["samplePeakDbfs"], LoudnessMeter::decibels (expected.samplePeak), 0.0006);
+    EXPECT_LT ((double) json["output"]["integratedLufs"], (double) json["input"]["integratedLufs"]); // compressed down
+
+    // Silence has no loudness and no peak: null, and the text stays JSON.
+    const auto silent = folder.getChildFile ("silent.wav");
+    juce::AudioBuffer<float> silence (2, 48000);
+    silence.clear();
+    writeWav (silent, silence, 48000.0);
+    const auto quiet = runRenderer ({ silent.getFullPathName(), "--discard", "--json" }, Streams::standardOutputOnly);
+    ASSERT_EQ (quiet.exitCode, 0) << quiet.output;
+    EXPECT_FALSE (quiet.output.containsIgnoreCase ("inf") || quiet.output.containsIgnoreCase ("nan")) << quiet.output;
+    const auto silentJson = parseJson (quiet.output);
+    EXPECT_TRUE (silentJson["outputFile"].isVoid());
+    for (const auto* stream : { "input", "output" })
+    {
+        for (const auto* key : { "integratedLufs", "truePeakDbtp", "samplePeakDbfs" })
+            EXPECT_TRUE (silentJson[stream][key].isVoid()) << stream << "." << key;
+        EXPECT_EQ ((double) silentJson[stream]["loudnessRangeLu"], 0.0) << stream;
+    }
+}
+
+TEST_F (RenderTool, ABatchPrintsOneJsonReportPerFile)
+{
+    const auto broken = folder.getChildFile ("broken.wav");
+    broken.replaceWithText ("these are not samples");
+    const auto rendered = folder.getChildFile ("rendered");
+    const auto result = runRenderer ({ input.getFullPathName(), broken.getFullPathName(), "-o", rendered.getFullPathName(),
+                                       "--json" },
+                                     Streams::standardOutputOnly);
+    EXPECT_NE (result.exitCode, 0);
+
+    const auto json = parseJson (result.output);
+    ASSERT_TRUE (json.isArray()) << result.output;
+    ASSERT_EQ (json.size(), 2);
+    EXPECT_EQ (json[0]["inputFile"].toString(), input.getFullPathName());
+    EXPECT_EQ (json[0]["outputFile"].toString(), rendered.getChildFile ("in.wav").getFullPathName());
+    EXPECT_TRUE (json[0]["error"].isVoid());
+    EXPECT_FALSE (json[0]["output"]["integratedLufs"].isVoid());
+    EXPECT_EQ (json[1]["inputFile"].toString(), broken.getFullPathName());
+    EXPECT_TRUE (json[1]["outputFile"].isVoid());
+    EXPECT_TRUE (json[1]["error"].toString().contains ("not a WAV, AIFF or FLAC file"));
 }

@@ -2,7 +2,6 @@
 
 #include "FixedTempoPlayHead.h"
 #include "PluginProcessor.h"
-#include "TruePeakMeter.h"
 
 namespace
 {
@@ -33,6 +32,7 @@ OfflineRenderer::Summary OfflineRenderer::render (juce::PositionableAudioSource&
                                                   const Observer& observe)
 {
     const int blockSize = std::max (1, settings.blockSize);
+    LoudnessMeter inputMeter (numChannels, sampleRate), outputMeter (numChannels, sampleRate);
     std::optional<FixedTempoPlayHead> playHead;
     if (settings.bpm)
         playHead.emplace (*settings.bpm);
@@ -53,7 +53,6 @@ OfflineRenderer::Summary OfflineRenderer::render (juce::PositionableAudioSource&
 
     juce::AudioBuffer<float> block (numChannels, blockSize);
     juce::MidiBuffer midi;
-    TruePeakMeter truePeak (numChannels);
 
     juce::int64 consumed = 0, produced = 0;
     double processingSeconds = 0.0;
@@ -71,7 +70,7 @@ OfflineRenderer::Summary OfflineRenderer::render (juce::PositionableAudioSource&
             juce::AudioSourceChannelInfo info (&block, 0, fromInput);
             input.getNextAudioBlock (info);
             inputPeak = block.getMagnitude (0, fromInput);
-            summary.inputPeak = std::max (summary.inputPeak, inputPeak);
+            inputMeter.process (block, fromInput);
         }
         const double inputSeconds = (double) consumed / sampleRate;
         consumed += n;
@@ -98,8 +97,7 @@ OfflineRenderer::Summary OfflineRenderer::render (juce::PositionableAudioSource&
         {
             juce::AudioBuffer<float> kept (block.getArrayOfWritePointers(), numChannels, offset, keep);
             outputPeak = kept.getMagnitude (0, keep);
-            summary.outputPeak = std::max (summary.outputPeak, outputPeak);
-            truePeak.process (kept, keep);
+            outputMeter.process (kept, keep);
             consume (kept, keep);
             produced += keep;
         }
@@ -111,11 +109,11 @@ OfflineRenderer::Summary OfflineRenderer::render (juce::PositionableAudioSource&
             progress ((double) produced / (double) outputLength);
     }
 
-    truePeak.finish();
     processor.releaseResources();
     processor.setPlayHead (nullptr);
 
-    summary.outputTruePeak = truePeak.getPeak();
+    summary.input = inputMeter.finish();
+    summary.output = outputMeter.finish();
     summary.numSamples = produced;
     summary.audioSeconds = (double) produced / sampleRate;
     summary.processingSeconds = processingSeconds;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoudnessMeter.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -32,9 +34,7 @@ public:
 
     struct Summary
     {
-        float inputPeak = 0.0f;
-        float outputPeak = 0.0f;
-        float outputTruePeak = 0.0f;
+        LoudnessMeter::Reading input {}, output {}; // the whole input file and the aligned output
         float largestGainReductionDb = 0.0f;
         int latencySamples = 0;
         juce::int64 numSamples = 0;

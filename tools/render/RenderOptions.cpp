@@ -6,6 +6,7 @@
 namespace
 {
 constexpr int largestBlockSize = 65536;
+constexpr int mostJobs = 256; // far beyond any core count; a guard against a typo starting thousands of threads
 
 // The whole text must be one finite number.
 std::optional<double> parseNumber (const juce::String& text)
@@ -25,12 +26,18 @@ std::optional<double> parseNumber (const juce::String& text)
 juce::String RenderOptions::usage()
 {
     return "Usage: tollovane-render [INPUT] -o OUTPUT [options]\n"
+           "       tollovane-render INPUT... -o FOLDER [options]\n"
            "\n"
            "Processes INPUT (WAV, AIFF or FLAC, mono or stereo) through Tollovane and writes a WAV file.\n"
            "Without INPUT it renders a built-in demo of drums, bass and pads.\n"
+           "Several inputs, or a folder (its audio files, not its sub-folders), render as a batch in\n"
+           "parallel: each to FOLDER/NAME.wav, then a table of every file's peaks and loudness.\n"
            "\n"
            "Options:\n"
-           "  -o, --output FILE      the WAV file to write (never the input file)\n"
+           "  -o, --output FILE      the WAV file to write (never the input file); for a batch, the\n"
+           "                         folder to write into (made if missing)\n"
+           "  --json                 print the summary (for a batch, one per file) as JSON\n"
+           "  --jobs N               files a batch renders at once (default: one per core)\n"
            "  --format int24|float32 output sample format (default int24)\n"
            "  --block N              host block size in samples, 1 to 65536 (default 512)\n"
            "  --preset NAME|FILE     start from a factory preset (any case; see --list-presets) or from a\n"
@@ -42,10 +49,11 @@ juce::String RenderOptions::usage()
            "  --bpm N                tempo reported to the plug-in (default: no tempo, 120 BPM assumed)\n"
            "  --keep-latency         keep the plug-in latency instead of aligning output with input\n"
            "  --plot FILE.png        draw the input, the output and the gain reduction over time\n"
+           "                         (a single file only)\n"
            "  --automate ID=FROM:TO  move a parameter linearly from FROM to TO over the render, block by\n"
            "                         block as a host automates it; may be repeated\n"
            "  --demo-seconds N       make the built-in demo N seconds long (it repeats)\n"
-           "  --discard              render and print the summary, write no file\n"
+           "  --discard              render and measure, write no file\n"
            "  -h, --help             show this help\n"
            "\n"
            "Parameter ids: detector sync wide threshold attack release ratio mix makeup harm\n"
@@ -119,6 +127,18 @@ juce::String RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
         {
             options.listPresets = true;
         }
+        else if (argument == "--json")
+        {
+            options.json = true;
+        }
+        else if (argument == "--jobs")
+        {
+            const auto value = nextValue();
+            if (! value || value->isEmpty() || ! value->containsOnly ("0123456789")
+                || value->getLargeIntValue() < 1 || value->getLargeIntValue() > mostJobs)
+                return "--jobs takes a whole number of files from 1 to " + juce::String (mostJobs);
+            options.jobs = value->getIntValue();
+        }
         else if (argument == "--set")
         {
             const auto value = nextValue();
@@ -169,19 +189,15 @@ juce::String RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
         {
             return "unknown option " + argument;
         }
-        else if (options.inputPath.isEmpty())
-        {
-            options.inputPath = argument;
-        }
         else
         {
-            return "more than one input file given: " + options.inputPath + " and " + argument;
+            options.inputPaths.add (argument);
         }
     }
 
     if (options.discardOutput && options.outputPath.isNotEmpty())
         return "--discard writes nothing, so it takes no -o OUTPUT";
-    if (options.demoSeconds > 0.0 && options.inputPath.isNotEmpty())
+    if (options.demoSeconds > 0.0 && ! options.inputPaths.isEmpty())
         return "--demo-seconds sets the length of the built-in demo, not of an input file";
     if (! options.showHelp && ! options.listPresets && ! options.discardOutput && options.outputPath.isEmpty())
         return "no output file given (-o OUTPUT)";

@@ -11,8 +11,8 @@ struct RenderOptions
 {
     enum class Format { int24, float32 };
 
-    juce::String inputPath;   // empty: the built-in demo
-    juce::String outputPath;
+    juce::StringArray inputPaths; // none: the built-in demo; several, or a folder: a batch
+    juce::String outputPath;      // a folder for a batch
     bool discardOutput = false; // render and measure, write nothing
     double demoSeconds = 0.0;   // 0: the demo's own length; longer loops it
     juce::String plotPath;    // empty: no plot
@@ -22,6 +22,8 @@ struct RenderOptions
     bool bypass = false;
     bool showHelp = false;
     bool listPresets = false;
+    bool json = false;   // the summary, or a batch's reports, as JSON on stdout
+    int jobs = 0;        // files a batch renders at once; 0: one per core
     juce::String preset; // a factory preset name or a .tollovane file; empty: none
     std::optional<double> bpm;
     std::vector<std::pair<juce::String, double>> parameterSettings; // id and value, in order
