@@ -15,6 +15,8 @@
 // alternating signs (Abel's inequality) from running sums of the signal. Only windows the bound
 // cannot settle get the full interpolation, with the same sums in the same order as a plain
 // filter loop, so the peaks that matter come out bit for bit as a straightforward filter gives them.
+// The bound settles each channel on its own; the windows left over are interpolated several at a
+// time, which keeps the arithmetic units busy where one window alone would wait on each addition.
 class TruePeakDetector
 {
 public:
@@ -26,6 +28,7 @@ public:
 
     static constexpr int chunkLength = 256;
     static constexpr int historyLength = filterLength - 1;
+    static constexpr int jobPadding = 7; // the interpolation takes up to eight windows at a time
 
     TruePeakDetector();
 
@@ -46,8 +49,8 @@ public:
     bool* needsInterpolation() { return workspace.needsInterpolation.data(); }
     double* samplePeaks() { return workspace.samplePeaks.data(); }
 
-    // For every window of the chunk: the sample peak, or the larger of it and the interpolated
-    // peak when the window needs it and that could pass limit = max(sample peak, floor).
+    // For every window of the chunk: the interpolated peak when the window needs it and that passes
+    // limit = max(sample peak, floor), otherwise the sample peak.
     void findTruePeaks (int numChannels, int numSamples, double floor);
 
     // Keeps the chunk's last 128 samples as the history of the next one.
@@ -55,12 +58,12 @@ public:
 
     const double* truePeaks() const { return workspace.truePeaks.data(); }
 
-    // What the last findTruePeaks() used to settle each window (for tests).
+    // What the last findTruePeaks() used to settle each window, over both channels (for tests).
     const double* bounds() const { return workspace.bounds.data(); }
 
     // The interpolated peak of window `sample` of the current chunk over all phases and channels,
     // in full (for tests; findTruePeaks() calls the same code).
-    double interpolatedPeak (int numChannels, int sample) const;
+    double interpolatedPeak (int numChannels, int sample);
 
     // Since the last reset: windows that needed the interpolated peak, and how many of them the
     // bound could not settle.
@@ -98,6 +101,16 @@ public:
         alignas (64) std::array<double, historyLength + chunkLength + 1> prefix {}, forwardMax {}, forwardMin {},
             backwardMax {}, backwardMin {};
         std::array<std::array<double, chunkLength>, 2> olderPartialSums {}, newerPartialSums {};
+
+        // The windows the bound could not settle, one channel each, and their interpolated peaks.
+        struct Job
+        {
+            int channel;
+            int sample;
+        };
+        std::array<Job, 2 * chunkLength + jobPadding> jobs {};
+        std::array<double, 2 * chunkLength + jobPadding> jobPeaks {};
+        alignas (64) std::array<std::array<double, historyLength + chunkLength>, 2> wideHistory {};
     };
 
 private:
