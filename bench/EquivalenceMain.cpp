@@ -19,8 +19,9 @@
 // outputs differ by a unit in the last place on some samples. Where such a sample meets a hold
 // decision at a near-tie (a new peak equal to the held one), the two holds start at different
 // samples, and the outputs can then differ by far more than rounding for as long as the hold and
-// its release last. The preset table counts the samples that differ by more than 1e-6 and the
-// longest stretch of them, which shows such an event.
+// its release last. The tables count the samples that differ by more than 1e-6 (of the sample
+// itself above full scale, where one unit of float rounding is already that much) and the longest
+// stretch of them, which shows such an event.
 namespace
 {
 constexpr double rates[] = { 44100.0, 48000.0, 96000.0 };
@@ -46,7 +47,7 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, double r
 struct Difference
 {
     double largest = 0.0;
-    int samplesAbove = 0;  // samples where either channel differs by more than `divergence`
+    int samplesAbove = 0;  // samples where either channel differs by more than `divergence` of max(1, |sample|)
     int longestStretch = 0; // the longest run of such samples, allowing gaps of up to 10 ms
 };
 
@@ -57,11 +58,15 @@ Difference differenceBetween (const juce::AudioBuffer<float>& a, const juce::Aud
     int stretchStart = -1, lastAbove = -gapAllowed - 1;
     for (int i = 0; i < a.getNumSamples(); ++i)
     {
-        double here = 0.0;
+        double here = 0.0, relative = 0.0;
         for (int ch = 0; ch < 2; ++ch)
-            here = std::max (here, std::abs ((double) a.getSample (ch, i) - (double) b.getSample (ch, i)));
+        {
+            const double difference = std::abs ((double) a.getSample (ch, i) - (double) b.getSample (ch, i));
+            here = std::max (here, difference);
+            relative = std::max (relative, difference / std::max (1.0, std::abs ((double) b.getSample (ch, i))));
+        }
         d.largest = std::max (d.largest, here);
-        if (here <= divergence)
+        if (relative <= divergence)
             continue;
 
         ++d.samplesAbove;

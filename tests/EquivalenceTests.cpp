@@ -189,12 +189,14 @@ std::vector<EquivalenceCase> everyEngineHarmAndRate()
 INSTANTIATE_TEST_SUITE_P (EveryEngine, Equivalence, testing::ValuesIn (everyEngineHarmAndRate()),
                           [] (const auto& row) { return row.param.name; });
 
-// Settings that take other branches: manual makeup far up with the limiter off, RMS detection
+// Settings that take other branches: manual makeup far up with the limiter off (with "ALL IN" too,
+// whose shaper carries a unit of rounding furthest), RMS detection
 // with AUTO release and the sidechain filter at 60 % mix, mono, and host blocks that do not
 // divide the internal chunking.
 INSTANTIATE_TEST_SUITE_P (
     OtherPaths, Equivalence,
     testing::Values (EquivalenceCase { "ManualMakeupPlus24", 4, 50.0f, 48000.0, false, 24.0f },
+                     EquivalenceCase { "AllInManualMakeupPlus24", 10, 50.0f, 48000.0, false, 24.0f },
                      EquivalenceCase { "RmsAutoReleaseSidechainMix", 9, 100.0f, 48000.0, true, 0.0f, 2, 512, true },
                      EquivalenceCase { "Mono", 10, 100.0f, 44100.0, true, 0.0f, 1 },
                      EquivalenceCase { "OddBlocks", 10, 100.0f, 48000.0, true, 0.0f, 2, 333 },
