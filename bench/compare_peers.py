@@ -110,14 +110,15 @@ def prepare_materials(work, rates):
 
 
 def lv2_table(title, work, build_dir, paths, rate, cases, rounds, loops):
-    """Times every case's Tollovane setting and its peers, interleaved over the rounds, and prints
-    the medians; returns them per case."""
+    """Times every case's Tollovane setting and the peers, interleaved over the rounds, and prints
+    the medians. The peers run as they come (their cost hardly depends on the material then) and,
+    for a case with makeup, also with that makeup, which makes dpl limit as hard as Tollovane does."""
     runs = []
     for material, setting in cases:
         _, makeup_db = SETTINGS[setting]
         runs.append(((material, setting), "Tollovane", hostlib.LV2_URI, tollovane(setting)))
-        for name, uri, arguments in peers(makeup_db):
-            runs.append(((material, makeup_db), name, uri, arguments))
+        for makeup in {None, makeup_db}:
+            runs += [((material, makeup), name, uri, arguments) for name, uri, arguments in peers(makeup)]
     # Peers whose material and makeup repeat run once.
     unique = list({(key, name): (key, name, uri, arguments) for key, name, uri, arguments in runs}.values())
 
@@ -130,19 +131,27 @@ def lv2_table(title, work, build_dir, paths, rate, cases, rounds, loops):
             worst[(key, name)] = max(worst[(key, name)], slowest)
     median = {k: statistics.median(v) for k, v in times.items()}
 
+    def peers_together(material, makeup):
+        return [median[((material, makeup), name)] for name, _, _ in peers(makeup)]
+
     print(f"\n{title}: lv2proc at {rate / 1000:g} kHz, {BLOCK}-sample blocks, median of {rounds} interleaved "
-          f"rounds of {loops} passes (ns per stereo sample; worst = slowest block, first block included)")
-    print(f"  {'material':<9}{'setting':<20}{'Tollovane':>10}{'worst':>9}{'LSP':>8}{'dpl':>8}{'peers':>8}"
-          f"{'vs peers':>10}{'vs first':>10}")
+          f"rounds of {loops} passes (ns per stereo sample; worst = slowest block, first block included; "
+          f"+makeup: the peers with the case's makeup)")
+    print(f"  {'material':<9}{'setting':<20}{'Tollovane':>10}{'worst':>9}{'worst/mean':>11}{'LSP':>8}{'dpl':>8}"
+          f"{'peers':>8}{'vs peers':>10}{'vs first':>10}{'+makeup':>9}{'vs it':>7}")
     first = None
     for material, setting in cases:
         ours = median[((material, setting), "Tollovane")]
+        slowest = worst[((material, setting), "Tollovane")]
         makeup_db = SETTINGS[setting][1]
-        peer_times = [median[((material, makeup_db), name)] for name, _, _ in peers(makeup_db)]
+        lsp, dpl = peers_together(material, None)
         first = first or ours
-        print(f"  {material:<9}{setting:<20}{ours:>10.1f}{worst[((material, setting), 'Tollovane')]:>9.1f}"
-              f"{peer_times[0]:>8.1f}{peer_times[1]:>8.1f}{sum(peer_times):>8.1f}"
-              f"{ours / sum(peer_times):>10.2f}{ours / first:>10.2f}")
+        line = (f"  {material:<9}{setting:<20}{ours:>10.1f}{slowest:>9.1f}{slowest / ours:>11.2f}{lsp:>8.1f}{dpl:>8.1f}"
+                f"{lsp + dpl:>8.1f}{ours / (lsp + dpl):>10.2f}{ours / first:>10.2f}")
+        if makeup_db:
+            with_makeup = sum(peers_together(material, makeup_db))
+            line += f"{with_makeup:>9.1f}{ours / with_makeup:>7.2f}"
+        print(line, flush=True)
 
 
 def in_process(build_dir, paths, cases):
