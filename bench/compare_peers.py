@@ -158,7 +158,8 @@ def in_process(build_dir, paths, cases):
     bench = os.path.join(build_dir, "bench", "tollovane_bench")
     names = sorted({material for material, _ in cases})
     flags = [f"--material={name}={paths[name]}" for name in names]
-    pattern = "^(wholeChain|blockSpread)/(" + "|".join(f"{material}/{setting}" for material, setting in cases) + ")$"
+    pattern = ("^(wholeChain|blockSpread)/(" + "|".join(f"{material}/{setting}" for material, setting in cases)
+               + ")(/iterations:[0-9]+)?$")
     print("\ntollovane_bench on the same material (per_sample: ns per stereo sample; "
           "max_over_mean: the slowest block over the mean)", flush=True)
     subprocess.run([bench, *flags, f"--benchmark_filter={pattern}", "--benchmark_min_time=1"], check=True)
