@@ -65,7 +65,8 @@ public:
     const double* bounds() const { return workspace.bounds.data(); }
 
     // The interpolated peak of window `sample` of the current chunk over all phases and channels,
-    // in full (for tests; findTruePeaks() calls the same code).
+    // in full (for tests; findTruePeaks() calls the same code). Uses the workspace, so call it
+    // between findTruePeaks() and nextChunk(), not during either.
     double interpolatedPeak (int numChannels, int sample);
 
     // Since the last reset: windows that needed the interpolated peak, and how many of them the
