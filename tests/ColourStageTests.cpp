@@ -6,6 +6,8 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -161,6 +163,11 @@ float nextFloatUp (float x)
 {
     return std::nextafter (x, std::numeric_limits<float>::infinity());
 }
+
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
 } // namespace
 
 TEST_P (ShaperFunctionRounding, RoundsToFloatLikeThePlainShaper)
@@ -187,13 +194,14 @@ TEST_P (ShaperFunctionRounding, RoundsToFloatLikeThePlainShaper)
             for (int lane = 0; lane < simd::lanes; ++lane)
             {
                 const double exact = f.plain ((double) x[lane]);
-                const float plainRounded = (float) exact;
+                const float plainRounded = (float) exact, vectorRounded = rounded[lane];
                 largestRelativeError = std::max (largestRelativeError, std::abs (wide[lane] - exact) / std::abs (exact));
-                if (std::memcmp (&rounded[lane], &plainRounded, sizeof (float)) != 0)
+                if (! sameBits (vectorRounded, plainRounded))
                 {
                     ++differing;
-                    ASSERT_TRUE (rounded[lane] == nextFloatUp (plainRounded) || plainRounded == nextFloatUp (rounded[lane]))
-                        << f.name << " (" << x[lane] << ") differs by more than one unit";
+                    const bool oneUnitApart = sameBits (vectorRounded, nextFloatUp (plainRounded))
+                                              || sameBits (plainRounded, nextFloatUp (vectorRounded));
+                    ASSERT_TRUE (oneUnitApart) << f.name << " (" << x[lane] << ") differs by more than one unit";
                 }
                 ++inputs;
             }
