@@ -10,11 +10,23 @@
 namespace
 {
 constexpr const char* materialFlag = "--material=";
-}
+constexpr double noiseSeconds = 10.0;
+constexpr juce::int64 noiseSeed = 20240611;
+} // namespace
 
 BenchMaterial BenchMaterial::demo (double rate)
 {
     return { "demo", rate, DemoSignal::render (rate) };
+}
+
+BenchMaterial BenchMaterial::noise (double rate)
+{
+    juce::Random random (noiseSeed);
+    juce::AudioBuffer<float> audio (2, (int) (noiseSeconds * rate));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+    return { "noise", rate, std::move (audio) };
 }
 
 BenchMaterial BenchMaterial::fromFile (const std::string& materialName, const std::string& path)
@@ -57,6 +69,9 @@ std::vector<BenchMaterial> BenchMaterial::fromArguments (int& argc, char** argv)
 
     argc = kept;
     if (materials.empty())
+    {
         materials.push_back (demo (48000.0));
+        materials.push_back (noise (48000.0));
+    }
     return materials;
 }

@@ -14,10 +14,10 @@
 namespace
 {
 template <typename Engine>
-void wholeChain (benchmark::State& state, const BenchMaterial* material, int ratioStep)
+void wholeChain (benchmark::State& state, const BenchMaterial* material, const ChainSettings::Setting* setting)
 {
     juce::ScopedNoDenormals noDenormals; // as on the audio thread
-    const auto snapshot = ChainSettings::snapshotFor (ratioStep);
+    const auto snapshot = ChainSettings::snapshotFor (*setting);
     Engine engine;
     engine.prepare (material->sampleRate, BlockLoop::blockSize, 2, snapshot);
     BlockLoop::run (state, material->audio, [&] (juce::AudioBuffer<float>& block)
@@ -44,10 +44,10 @@ int blocksPerPass (const BenchMaterial& material)
 // slow in every pass is slow because of what it holds; one that is slow in a single pass was
 // disturbed from outside (the machine, the hypervisor), so each position's fastest pass shows
 // the first kind alone.
-void blockSpread (benchmark::State& state, const BenchMaterial* material, int ratioStep)
+void blockSpread (benchmark::State& state, const BenchMaterial* material, const ChainSettings::Setting* setting)
 {
     juce::ScopedNoDenormals noDenormals;
-    const auto snapshot = ChainSettings::snapshotFor (ratioStep);
+    const auto snapshot = ChainSettings::snapshotFor (*setting);
     FourEngineCompressor engine;
     engine.prepare (material->sampleRate, BlockLoop::blockSize, 2, snapshot);
 
@@ -86,14 +86,14 @@ void registerChainBenchmarks (const std::vector<BenchMaterial>& materials)
 {
     for (const auto& material : materials)
     {
-        for (const auto& engine : ChainSettings::engines)
+        for (const auto& setting : ChainSettings::settings)
         {
-            const auto suffix = material.name + "/" + engine.name;
+            const auto suffix = material.name + "/" + setting.name;
             benchmark::RegisterBenchmark (("wholeChain<reference>/" + suffix).c_str(),
-                                          wholeChain<reference::FourEngineCompressor>, &material, engine.ratioStep);
+                                          wholeChain<reference::FourEngineCompressor>, &material, &setting);
             benchmark::RegisterBenchmark (("wholeChain/" + suffix).c_str(), wholeChain<FourEngineCompressor>, &material,
-                                          engine.ratioStep);
-            benchmark::RegisterBenchmark (("blockSpread/" + suffix).c_str(), blockSpread, &material, engine.ratioStep)
+                                          &setting);
+            benchmark::RegisterBenchmark (("blockSpread/" + suffix).c_str(), blockSpread, &material, &setting)
                 ->Iterations (spreadPasses * blocksPerPass (material));
         }
     }

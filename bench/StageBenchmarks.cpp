@@ -104,13 +104,14 @@ void makeupStage (benchmark::State& state)
 BENCHMARK_TEMPLATE (makeupStage, reference::MakeupStage)->ArgName ("autoMakeup")->Arg (0)->Arg (1);
 BENCHMARK_TEMPLATE (makeupStage, MakeupStage)->ArgName ("autoMakeup")->Arg (0)->Arg (1);
 
-// The demo at three levels: 24 dB down (the true-peak filter never runs), as it is (peaks at
-// -1 dBFS: the filter runs near every loud passage), and 6 dB up (true peaks pass the ceiling
-// often, so the exact interpolation is needed often).
+// The demo at four levels: 24 dB down (the true-peak filter never runs), as it is (peaks at
+// -1 dBFS: the filter runs near every loud passage), 6 dB up (true peaks pass the ceiling often,
+// so the exact interpolation is needed often) and 24 dB up (sustained limiting: nearly every
+// window could pass the ceiling).
 template <typename Limiter>
 void truePeakLimiter (benchmark::State& state)
 {
-    constexpr float gains[] = { 0.063f, 1.0f, 2.0f };
+    constexpr float gains[] = { 0.063f, 1.0f, 2.0f, 15.85f };
     const float gain = gains[state.range (0)];
     Limiter limiter;
     limiter.prepare (sampleRate, true);
@@ -129,8 +130,8 @@ void truePeakLimiter (benchmark::State& state)
         state.counters["filter_run"] = (double) detector.getFullInterpolations() / samples;
     }
 }
-BENCHMARK_TEMPLATE (truePeakLimiter, reference::TruePeakLimiter)->ArgName ("level")->DenseRange (0, 2);
-BENCHMARK_TEMPLATE (truePeakLimiter, TruePeakLimiter)->ArgName ("level")->DenseRange (0, 2);
+BENCHMARK_TEMPLATE (truePeakLimiter, reference::TruePeakLimiter)->ArgName ("level")->DenseRange (0, 3);
+BENCHMARK_TEMPLATE (truePeakLimiter, TruePeakLimiter)->ArgName ("level")->DenseRange (0, 3);
 
 // The detector, gain computer and ballistics per engine (ratio step 4 is the standard 4:1),
 // threshold -20 dB: the per-sample loop of the plain engine, now LinkedCompressor.

@@ -1,11 +1,20 @@
 #!/usr/bin/python3
 """Tollovane's LV2 bundle against two open peers in the same offline host (lv2proc), in the same
-run, on a real drum loop and a rendered music piece at 48 kHz in 512-sample blocks: LSP Compressor
-Stereo followed by x42 dpl with true peak on is what Tollovane's whole chain has to beat. Then on
-the same material: the in-process whole chain and the spread of its 512-sample block times, the
-largest difference between the optimised engine and the plain one, and the memory per instance.
+run, in 512-sample blocks: LSP Compressor Stereo followed by x42 dpl with true peak on is what
+Tollovane's whole chain has to beat. Two tables:
+
+- ordinary: every engine on a real drum loop and a rendered music piece, at 48 kHz;
+- sustained: the drum loop at 4:1 and at "ALL IN" against the heavy cases, where 24 dB of makeup
+  puts a dense loud master (the music squashed to -0.1 dBFS peak, about -11 dB RMS) and full-scale
+  white noise far over the ceiling, so the limiter's full true-peak interpolation runs on nearly
+  every window; at 48 and at 96 kHz. The peers get the same 24 dB (LSP's makeup, dpl's input gain).
+
+Then on the same material: the in-process whole chain and the spread of its 512-sample block times
+(max_over_mean: the slowest block over the mean), the largest difference between the optimised
+engine and the plain one, and the memory per instance.
 
 usage: compare_peers.py --build-dir BUILD [--work FOLDER] [--rounds N] [--loops N]
+                        [--tables ordinary,sustained] [--rates 48000,96000] [--no-in-process]
 """
 import argparse
 import os
@@ -14,71 +23,150 @@ import statistics
 import subprocess
 import sys
 
+import numpy as np
+import soundfile as sf
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "hosts"))
 import hostlib  # noqa: E402
 
 BLOCK = 512
+HEAVY_MAKEUP_DB = 24
+NOISE_SEED = 20240611
+NOISE_SECONDS = 20
 
-PEERS = [
-    # Threshold -20 dB (0.1), 4:1, otherwise as the plug-in comes.
-    ("LSP Compressor Stereo", "http://lsp-plug.in/plugins/lv2/compressor_stereo", ["-c", "al=0.1", "-c", "cr=4"]),
-    # Ceiling -1 dBFS with its true-peak detection on.
-    ("x42 dpl, true peak", "http://gareus.org/oss/lv2/dpl#stereo", ["-c", "threshold=-1", "-c", "truepeak=1"]),
-]
+# The settings of bench/ChainSettings.h, so that the in-process figures match these:
+# name -> (ratio step, makeup in dB, or None for automatic makeup).
+SETTINGS = {
+    "unity": (0, None),
+    "standard4to1": (4, None),
+    "ninetyNine": (9, None),
+    "allIn": (10, None),
+    "standard4to1Plus24": (4, HEAVY_MAKEUP_DB),
+    "allInPlus24": (10, HEAVY_MAKEUP_DB),
+}
 
-# The settings of bench/ChainSettings.h, so that the in-process figures match these.
-ENGINES = [("unity", 0), ("standard4to1", 4), ("ninetyNine", 9), ("allIn", 10)]
+ORDINARY = [(material, setting) for material in ("drums", "music")
+            for setting in ("unity", "standard4to1", "ninetyNine", "allIn")]
+# The first row is the yardstick the heavy rows are measured against ("vs first").
+SUSTAINED = [("drums", "standard4to1"), ("drums", "allIn"),
+             ("dense", "standard4to1Plus24"), ("dense", "allInPlus24"),
+             ("noise", "standard4to1Plus24"), ("noise", "allInPlus24")]
 
 
-def tollovane(ratio_step):
-    values = {"threshold": -20, "ratio": ratio_step, "harm": 50, "wide": 50, "autoMakeup": 1}
+def peers(makeup_db):
+    """Threshold -20 dB (0.1), 4:1, otherwise as LSP's compressor comes; then x42 dpl with its ceiling
+    at -1 dBFS and true-peak detection on. The makeup goes to both, as it would reach dpl after LSP."""
+    lsp = ["-c", "al=0.1", "-c", "cr=4"]
+    dpl = ["-c", "threshold=-1", "-c", "truepeak=1"]
+    if makeup_db:
+        lsp += ["-c", f"mk={10 ** (makeup_db / 20):.4f}"]
+        dpl += ["-c", f"gain={makeup_db}"]
+    return [("LSP Compressor Stereo", "http://lsp-plug.in/plugins/lv2/compressor_stereo", lsp),
+            ("x42 dpl, true peak", "http://gareus.org/oss/lv2/dpl#stereo", dpl)]
+
+
+def tollovane(setting):
+    ratio_step, makeup_db = SETTINGS[setting]
+    values = {"threshold": -20, "ratio": ratio_step, "harm": 50, "wide": 50}
+    values.update({"autoMakeup": 1} if makeup_db is None else {"autoMakeup": 0, "makeup": makeup_db})
     return [argument for k, v in values.items() for argument in ("-p", f"{k}={v}")]
 
 
-def time_in_lv2proc(work, build_dir, uri, arguments, material, loops):
+def time_in_lv2proc(work, build_dir, uri, arguments, material, rate, loops):
     """ns per stereo sample in run(), and the slowest block's ns per sample."""
     env = dict(os.environ, LV2_PATH=hostlib.lv2_path(build_dir) + ":/usr/lib/lv2")
     output = subprocess.run([hostlib.lv2proc(work), "-b", str(BLOCK), "-n", str(loops), *arguments, "-i", material, uri],
                             env=env, capture_output=True, text=True, check=True).stdout
     mean = float(re.search(r"([0-9.]+) ns/frame", output).group(1))
     worst_percent = float(re.search(r"worst block ([0-9.]+) %", output).group(1))
-    return mean, worst_percent / 100.0 / hostlib.RATE * 1e9
+    return mean, worst_percent / 100.0 / rate * 1e9
 
 
-def lv2_table(work, build_dir, materials, rounds, loops):
-    plugins = [(name, uri, arguments) for name, uri, arguments in PEERS]
-    plugins += [(f"Tollovane {name}", hostlib.LV2_URI, tollovane(step)) for name, step in ENGINES]
+def prepare_materials(work, rates):
+    """drums, music, dense and noise at each rate: name -> path, per rate."""
+    if not os.path.exists(hostlib.material(work, "music")):
+        hostlib.prepare(work)
+    base = {"drums": os.path.join(work, "drums.wav"), "music": os.path.join(work, "music_48k_24b.wav"),
+            "dense": os.path.join(work, "dense.wav")}
+    if not os.path.exists(base["dense"]):
+        # Gain and a fast compander with a hard top, then normalised: -0.1 dBFS peak, -10.9 dB RMS.
+        hostlib.run(["sox", "-D", base["music"], "-e", "floating-point", "-b", "32", base["dense"],
+                     "gain", "16", "compand", "0.001,0.08", "6:-60,-60,-20,-12,0,-4", "0", "-90", "0.001",
+                     "gain", "-n", "-0.1"])
 
-    print(f"\nlv2proc, {BLOCK}-sample blocks, median of {rounds} interleaved rounds of {loops} passes "
-          f"(ns per stereo sample; worst = slowest block, first block included)")
-    for material_name, path in materials:
-        times = {name: [] for name, _, _ in plugins}
-        worst = {name: 0.0 for name, _, _ in plugins}
-        for _ in range(rounds):
-            for name, uri, arguments in plugins:
-                mean, slowest = time_in_lv2proc(work, build_dir, uri, arguments, path, loops)
-                times[name].append(mean)
-                worst[name] = max(worst[name], slowest)
-
-        median = {name: statistics.median(values) for name, values in times.items()}
-        peers = sum(median[name] for name, _, _ in PEERS)
-        print(f"\n{material_name}")
-        print(f"  {'plug-in':<28}{'ns/sample':>10}{'worst':>10}{'vs peers':>10}")
-        for name, _, _ in plugins:
-            ratio = f"{median[name] / peers:.2f}" if name.startswith("Tollovane") else ""
-            print(f"  {name:<28}{median[name]:>10.1f}{worst[name]:>10.1f}{ratio:>10}")
-        print(f"  {'peers together':<28}{peers:>10.1f}")
+    materials = {}
+    for rate in rates:
+        paths = {}
+        for name, source in base.items():
+            paths[name] = source if rate == hostlib.RATE else os.path.join(work, f"{name}_{rate}.wav")
+            if not os.path.exists(paths[name]):
+                hostlib.run(["sox", "-D", source, "-e", "floating-point", "-b", "32", paths[name], "rate", "-v", str(rate)])
+        paths["noise"] = os.path.join(work, f"noise_{rate}.wav")
+        if not os.path.exists(paths["noise"]):
+            noise = np.random.default_rng(NOISE_SEED).uniform(-1.0, 1.0, (NOISE_SECONDS * rate, 2))
+            sf.write(paths["noise"], noise.astype(np.float32), rate, subtype="FLOAT")
+        materials[rate] = paths
+    return materials
 
 
-def in_process(build_dir, materials):
+def lv2_table(title, work, build_dir, paths, rate, cases, rounds, loops):
+    """Times every case's Tollovane setting and the peers, interleaved over the rounds, and prints
+    the medians. The peers run as they come (their cost hardly depends on the material then) and,
+    for a case with makeup, also with that makeup, which makes dpl limit as hard as Tollovane does."""
+    runs = []
+    for material, setting in cases:
+        _, makeup_db = SETTINGS[setting]
+        runs.append(((material, setting), "Tollovane", hostlib.LV2_URI, tollovane(setting)))
+        for makeup in {None, makeup_db}:
+            runs += [((material, makeup), name, uri, arguments) for name, uri, arguments in peers(makeup)]
+    # Peers whose material and makeup repeat run once.
+    unique = list({(key, name): (key, name, uri, arguments) for key, name, uri, arguments in runs}.values())
+
+    times = {(key, name): [] for key, name, _, _ in unique}
+    worst = {(key, name): 0.0 for key, name, _, _ in unique}
+    for _ in range(rounds):
+        for key, name, uri, arguments in unique:
+            mean, slowest = time_in_lv2proc(work, build_dir, uri, arguments, paths[key[0]], rate, loops)
+            times[(key, name)].append(mean)
+            worst[(key, name)] = max(worst[(key, name)], slowest)
+    median = {k: statistics.median(v) for k, v in times.items()}
+
+    def peers_together(material, makeup):
+        return [median[((material, makeup), name)] for name, _, _ in peers(makeup)]
+
+    print(f"\n{title}: lv2proc at {rate / 1000:g} kHz, {BLOCK}-sample blocks, median of {rounds} interleaved "
+          f"rounds of {loops} passes (ns per stereo sample; worst = slowest block, first block included; "
+          f"+makeup: the peers with the case's makeup)")
+    print(f"  {'material':<9}{'setting':<20}{'Tollovane':>10}{'worst':>9}{'worst/mean':>11}{'LSP':>8}{'dpl':>8}"
+          f"{'peers':>8}{'vs peers':>10}{'vs first':>10}{'+makeup':>9}{'vs it':>7}")
+    first = None
+    for material, setting in cases:
+        ours = median[((material, setting), "Tollovane")]
+        slowest = worst[((material, setting), "Tollovane")]
+        makeup_db = SETTINGS[setting][1]
+        lsp, dpl = peers_together(material, None)
+        first = first or ours
+        line = (f"  {material:<9}{setting:<20}{ours:>10.1f}{slowest:>9.1f}{slowest / ours:>11.2f}{lsp:>8.1f}{dpl:>8.1f}"
+                f"{lsp + dpl:>8.1f}{ours / (lsp + dpl):>10.2f}{ours / first:>10.2f}")
+        if makeup_db:
+            with_makeup = sum(peers_together(material, makeup_db))
+            line += f"{with_makeup:>9.1f}{ours / with_makeup:>7.2f}"
+        print(line, flush=True)
+
+
+def in_process(build_dir, paths, cases):
     bench = os.path.join(build_dir, "bench", "tollovane_bench")
-    flags = [f"--material={name}={path}" for name, path in materials]
-    print("\ntollovane_bench on the same material (per_sample: ns per stereo sample)", flush=True)
-    subprocess.run([bench, *flags, "--benchmark_filter=wholeChain|blockSpread", "--benchmark_min_time=1"], check=True)
+    names = sorted({material for material, _ in cases})
+    flags = [f"--material={name}={paths[name]}" for name in names]
+    pattern = ("^(wholeChain|blockSpread)/(" + "|".join(f"{material}/{setting}" for material, setting in cases)
+               + ")(/iterations:[0-9]+)?$")
+    print("\ntollovane_bench on the same material (per_sample: ns per stereo sample; "
+          "max_over_mean: the slowest block over the mean)", flush=True)
+    subprocess.run([bench, *flags, f"--benchmark_filter={pattern}", "--benchmark_min_time=1"], check=True)
 
 
-def equivalence_and_memory(build_dir, materials):
-    flags = [f"--material={name}={path}" for name, path in materials]
+def equivalence_and_memory(build_dir, paths, names):
+    flags = [f"--material={name}={paths[name]}" for name in names]
     print("\noptimised engine against the plain one, whole files, 512-sample blocks", flush=True)
     subprocess.run([os.path.join(build_dir, "bench", "tollovane_equivalence"), *flags], check=True)
     memory = os.path.join(build_dir, "bench", "tollovane_memory")
@@ -93,19 +181,30 @@ def main():
     parser.add_argument("--work")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--loops", type=int, default=3)
+    parser.add_argument("--tables", default="ordinary,sustained")
+    parser.add_argument("--rates", default="48000,96000", help="for the sustained table")
+    parser.add_argument("--no-in-process", action="store_true", help="only the lv2proc tables")
     args = parser.parse_args()
     # lilv wants absolute bundle paths.
     args.build_dir = os.path.abspath(args.build_dir)
+    tables = args.tables.split(",")
+    rates = [int(rate) for rate in args.rates.split(",")]
 
     work = args.work or os.path.join(args.build_dir, "peers")
-    if not os.path.exists(hostlib.material(work, "music")):
-        hostlib.prepare(work)
-    # The material without the silence the host tests put before it.
-    materials = [("drums", os.path.join(work, "drums.wav")), ("music", os.path.join(work, "music_48k_24b.wav"))]
+    materials = prepare_materials(work, sorted(set(rates) | {hostlib.RATE}))
 
-    lv2_table(work, args.build_dir, materials, args.rounds, args.loops)
-    in_process(args.build_dir, materials)
-    equivalence_and_memory(args.build_dir, materials)
+    if "ordinary" in tables:
+        lv2_table("Ordinary material", work, args.build_dir, materials[hostlib.RATE], hostlib.RATE, ORDINARY,
+                  args.rounds, args.loops)
+    if "sustained" in tables:
+        for rate in rates:
+            lv2_table("Sustained limiting", work, args.build_dir, materials[rate], rate, SUSTAINED, args.rounds,
+                      args.loops)
+    if args.no_in_process:
+        return
+
+    in_process(args.build_dir, materials[hostlib.RATE], list(dict.fromkeys(ORDINARY + SUSTAINED)))
+    equivalence_and_memory(args.build_dir, materials[hostlib.RATE], ["drums", "music", "dense", "noise"])
 
 
 if __name__ == "__main__":

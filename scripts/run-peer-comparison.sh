@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Times Tollovane's LV2 bundle next to LSP Compressor Stereo followed by x42 dpl (true peak on) in
-# the same offline host and the same run, on a real drum loop and a music piece, prints the ratio
-# table, then on the same material the in-process whole chain, its block-time spread, the largest
-# difference from the plain engine kept in tests/reference, and the memory per instance.
-# Extra arguments go to bench/compare_peers.py (--rounds N, --loops N).
+# the same offline host and the same run and prints the ratio tables: every engine on a real drum
+# loop and a music piece at 48 kHz, and sustained limiting (a dense loud master and full-scale
+# noise with 24 dB of makeup, against the drum loop) at 48 and 96 kHz. Then on the same material
+# the in-process whole chain, its block-time spread, the largest difference from the plain engine
+# kept in tests/reference, and the memory per instance.
+# Extra arguments go to bench/compare_peers.py (--rounds N, --loops N, --tables ordinary,sustained,
+# --rates 48000,96000, --no-in-process).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TOLLOVANE_BUILD_DIR:-$root/build}"

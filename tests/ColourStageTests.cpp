@@ -1,8 +1,13 @@
 #include "dsp/ColourStage.h"
+#include "dsp/VectorMath.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -126,3 +131,99 @@ TEST (ColourStage, TiltFiltersMatchTheirDesignAtHighRates)
         }
     }
 }
+
+// The shaper's tanh and atan: the vector versions in double, rounded once to float. The plain
+// shaper in tests/reference takes glibc's double functions rounded once, so the two round alike;
+// were they a unit apart on many samples (as glibc's float functions would make them), a near-tie
+// in a hold decision downstream could start a hold at another sample and move the output far more.
+namespace
+{
+struct ShaperFunction
+{
+    const char* name;
+    simd::Doubles (*vector) (simd::Doubles);
+    double (*plain) (double);
+};
+
+void PrintTo (const ShaperFunction& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+const ShaperFunction shaperFunctions[] = {
+    { "Tanh", [] (simd::Doubles x) { return simd::tanh (x); }, [] (double x) { return std::tanh (x); } },
+    { "Atan", [] (simd::Doubles x) { return simd::atan (x); }, [] (double x) { return std::atan (x); } },
+};
+
+class ShaperFunctionRounding : public testing::TestWithParam<ShaperFunction>
+{
+};
+
+float nextFloatUp (float x)
+{
+    return std::nextafter (x, std::numeric_limits<float>::infinity());
+}
+
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+TEST_P (ShaperFunctionRounding, RoundsToFloatLikeThePlainShaper)
+{
+    // Every 128th float from 1e-4 to 30 with both signs (about 1.8 million inputs): the shaper's
+    // arguments stay well inside that. The approximation's relative error is below 1e-11, so its
+    // float rounding can only differ from the double library's where the exact value lies within
+    // about 1e-11 of a rounding boundary: about 2 in a million of the tanh inputs, none of the
+    // atan ones here; 10 in a million leaves room without letting a systematic fault through.
+    const auto& f = GetParam();
+    constexpr int stride = 128;
+    int inputs = 0, differing = 0;
+    double largestRelativeError = 0.0;
+
+    std::vector<float> batch;
+    const auto check = [&]
+    {
+        for (size_t first = 0; first + simd::lanes <= batch.size(); first += simd::lanes)
+        {
+            simd::Floats x;
+            std::memcpy (&x, batch.data() + first, sizeof x);
+            const auto wide = f.vector (simd::toDoubles (x));
+            const auto rounded = simd::toFloats (wide);
+            for (int lane = 0; lane < simd::lanes; ++lane)
+            {
+                const double exact = f.plain ((double) x[lane]);
+                const float plainRounded = (float) exact, vectorRounded = rounded[lane];
+                largestRelativeError = std::max (largestRelativeError, std::abs (wide[lane] - exact) / std::abs (exact));
+                if (! sameBits (vectorRounded, plainRounded))
+                {
+                    ++differing;
+                    const bool oneUnitApart = sameBits (vectorRounded, nextFloatUp (plainRounded))
+                                              || sameBits (plainRounded, nextFloatUp (vectorRounded));
+                    ASSERT_TRUE (oneUnitApart) << f.name << " (" << x[lane] << ") differs by more than one unit";
+                }
+                ++inputs;
+            }
+        }
+        batch.clear();
+    };
+
+    for (float x = 1.0e-4f; x < 30.0f;)
+    {
+        batch.push_back (x);
+        batch.push_back (-x);
+        if (batch.size() == 4096)
+            check();
+        for (int step = 0; step < stride; ++step)
+            x = nextFloatUp (x);
+    }
+    check();
+
+    ASSERT_GT (inputs, 1500000);
+    EXPECT_LT (largestRelativeError, 1.0e-11);
+    EXPECT_LE (differing, inputs / 100000) << differing << " of " << inputs;
+}
+
+INSTANTIATE_TEST_SUITE_P (VectorVersions, ShaperFunctionRounding, testing::ValuesIn (shaperFunctions),
+                          [] (const auto& row) { return std::string (row.param.name); });

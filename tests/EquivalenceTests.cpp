@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 // The optimised engine against the plain one kept in tests/reference: the same settings and the
 // same programme through both, sample by sample. The tolerance, 1e-6 of full scale, is far below
 // anything audible (-120 dBFS) and well above float rounding at full scale (6e-8). Above full
@@ -48,28 +51,73 @@ struct Rendered
     std::vector<float> reductionMeters; // per sub-block: left, right
 };
 
+// The snapshot for the sub-block that starts at `progress` (0 to 1) through the render, as host
+// automation would change it.
+using Automation = std::function<ParameterSnapshot (double progress)>;
+
+// Host blocks of the given sizes in turn, each with the snapshot the automation gives at its start.
 template <typename Engine>
-Rendered render (const juce::AudioBuffer<float>& input, const ParameterSnapshot& snapshot, double rate, int numChannels,
-                 int blockSize)
+Rendered render (const juce::AudioBuffer<float>& input, const Automation& snapshotAt, double rate, int numChannels,
+                 const std::vector<int>& blockSizes)
 {
     juce::ScopedNoDenormals noDenormals; // as on the audio thread
     Engine engine;
-    engine.prepare (rate, blockSize, numChannels, snapshot);
+    engine.prepare (rate, *std::max_element (blockSizes.begin(), blockSizes.end()), numChannels, snapshotAt (0.0));
 
     Rendered result { juce::AudioBuffer<float> (numChannels, input.getNumSamples()), {} };
     auto& output = result.output;
     for (int ch = 0; ch < numChannels; ++ch)
         output.copyFrom (ch, 0, input, ch, 0, input.getNumSamples());
 
-    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    const int length = output.getNumSamples();
+    for (int start = 0, block = 0; start < length; ++block)
     {
-        const int n = std::min (blockSize, output.getNumSamples() - start);
+        const int n = std::min (blockSizes[(size_t) block % blockSizes.size()], length - start);
         juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), numChannels, start, n);
-        engine.processSubBlock (view, numChannels, n, snapshot);
+        engine.processSubBlock (view, numChannels, n, snapshotAt ((double) start / length));
         result.reductionMeters.push_back (engine.lastGainReductionLeftDb);
         result.reductionMeters.push_back (engine.lastGainReductionRightDb);
+        start += n;
     }
     return result;
+}
+
+// Renders through both engines and checks the optimised one against the plain one: the largest
+// reduction of every sub-block exactly (the dynamics take the same library calls in the same
+// order), every sample within the tolerance.
+void expectEquivalentRenders (const juce::AudioBuffer<float>& input, const Automation& snapshotAt, double rate,
+                              int numChannels, const std::vector<int>& blockSizes)
+{
+    const auto optimisedRender = render<FourEngineCompressor> (input, snapshotAt, rate, numChannels, blockSizes);
+    const auto plainRender = render<reference::FourEngineCompressor> (input, snapshotAt, rate, numChannels, blockSizes);
+    const auto& optimised = optimisedRender.output;
+    const auto& plain = plainRender.output;
+
+    EXPECT_EQ (optimisedRender.reductionMeters, plainRender.reductionMeters);
+
+    double largest = 0.0, largestRelativeToScale = 0.0;
+    int where = 0;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const double expected = plain.getSample (ch, i);
+            const double difference = std::abs ((double) optimised.getSample (ch, i) - expected);
+            largest = std::max (largest, difference);
+            const double relative = difference / std::max (1.0, std::abs (expected));
+            if (relative > largestRelativeToScale)
+            {
+                largestRelativeToScale = relative;
+                where = i;
+            }
+        }
+    }
+
+    testing::Test::RecordProperty ("maxAbsDifference", testing::PrintToString (largest));
+    EXPECT_LE (largestRelativeToScale, tolerance) << "at sample " << where;
+
+    // A difference of zero would also pass if both engines produced silence.
+    EXPECT_GT (plain.getMagnitude (0, plain.getNumSamples()), 0.5f);
 }
 
 struct EquivalenceCase
@@ -119,40 +167,9 @@ class Equivalence : public testing::TestWithParam<EquivalenceCase>
 TEST_P (Equivalence, OptimisedEngineMatchesThePlainOne)
 {
     const auto& c = GetParam();
-    const auto input = programme (c.rate);
     const auto snapshot = snapshotFor (c);
-    const auto optimisedRender = render<FourEngineCompressor> (input, snapshot, c.rate, c.numChannels, c.blockSize);
-    const auto plainRender = render<reference::FourEngineCompressor> (input, snapshot, c.rate, c.numChannels, c.blockSize);
-    const auto& optimised = optimisedRender.output;
-    const auto& plain = plainRender.output;
-
-    // The dynamics take the same library calls in the same order: the largest reduction of every
-    // sub-block comes out exactly the same.
-    EXPECT_EQ (optimisedRender.reductionMeters, plainRender.reductionMeters);
-
-    double largest = 0.0, largestRelativeToScale = 0.0;
-    int where = 0;
-    for (int ch = 0; ch < c.numChannels; ++ch)
-    {
-        for (int i = 0; i < input.getNumSamples(); ++i)
-        {
-            const double expected = plain.getSample (ch, i);
-            const double difference = std::abs ((double) optimised.getSample (ch, i) - expected);
-            largest = std::max (largest, difference);
-            const double relative = difference / std::max (1.0, std::abs (expected));
-            if (relative > largestRelativeToScale)
-            {
-                largestRelativeToScale = relative;
-                where = i;
-            }
-        }
-    }
-
-    RecordProperty ("maxAbsDifference", testing::PrintToString (largest));
-    EXPECT_LE (largestRelativeToScale, tolerance) << "at sample " << where;
-
-    // A difference of zero would also pass if both engines produced silence.
-    EXPECT_GT (plain.getMagnitude (0, plain.getNumSamples()), 0.5f);
+    expectEquivalentRenders (programme (c.rate), [&] (double) { return snapshot; }, c.rate, c.numChannels,
+                             { c.blockSize });
 }
 
 std::vector<EquivalenceCase> everyEngineHarmAndRate()
@@ -172,15 +189,154 @@ std::vector<EquivalenceCase> everyEngineHarmAndRate()
 INSTANTIATE_TEST_SUITE_P (EveryEngine, Equivalence, testing::ValuesIn (everyEngineHarmAndRate()),
                           [] (const auto& row) { return row.param.name; });
 
-// Settings that take other branches: manual makeup far up with the limiter off, RMS detection
+// Settings that take other branches: manual makeup far up with the limiter off (with "ALL IN" too,
+// whose shaper carries a unit of rounding furthest), RMS detection
 // with AUTO release and the sidechain filter at 60 % mix, mono, and host blocks that do not
 // divide the internal chunking.
 INSTANTIATE_TEST_SUITE_P (
     OtherPaths, Equivalence,
     testing::Values (EquivalenceCase { "ManualMakeupPlus24", 4, 50.0f, 48000.0, false, 24.0f },
+                     EquivalenceCase { "AllInManualMakeupPlus24", 10, 50.0f, 48000.0, false, 24.0f },
                      EquivalenceCase { "RmsAutoReleaseSidechainMix", 9, 100.0f, 48000.0, true, 0.0f, 2, 512, true },
                      EquivalenceCase { "Mono", 10, 100.0f, 44100.0, true, 0.0f, 1 },
                      EquivalenceCase { "OddBlocks", 10, 100.0f, 48000.0, true, 0.0f, 2, 333 },
                      EquivalenceCase { "SingleSampleBlocks", 4, 100.0f, 48000.0, true, 0.0f, 2, 1 }),
     [] (const auto& row) { return row.param.name; });
+
+// Settings that move while the render runs, the way a host's automation and a user's clicks move
+// them: every continuous control swept, the engine and the makeup mode switched mid-render, the
+// synced release following a tempo change, at every rate the plug-in meets, in mono, and in host
+// blocks of odd sizes. The material is the demo's loud chorus and the noise bursts, short enough
+// that the plain engine renders it in about a second at 192 kHz.
+struct AutomatedCase
+{
+    const char* name;
+    double rate;
+    int numChannels;
+    std::vector<int> blockSizes; // in turn
+    Automation snapshotAt;
+};
+
+void PrintTo (const AutomatedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+juce::AudioBuffer<float> chorusAndBursts (double rate)
+{
+    constexpr double seconds = 4.0;
+    const auto full = programme (rate);
+    const int length = (int) (seconds * rate);
+    juce::AudioBuffer<float> excerpt (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        excerpt.copyFrom (ch, 0, full, ch, full.getNumSamples() - length, length);
+    return excerpt;
+}
+
+// A ramp from `from` to `to` over the render, and one that goes there and back.
+float sweep (double progress, float from, float to)
+{
+    return from + (float) progress * (to - from);
+}
+
+float thereAndBack (double progress, float from, float to)
+{
+    return sweep (1.0 - std::abs (2.0 * progress - 1.0), from, to);
+}
+
+// The ratio steps of the standard engine, stepped through as a host automates the choice.
+float standardRatioAt (double progress)
+{
+    constexpr float steps[] = { 1.5f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 12.0f, 20.0f };
+    return steps[std::min ((int) (progress * 8.0), 7)];
+}
+
+// Standard 4:1, "99:1", "ALL IN", standard again: each a quarter of the render.
+ParameterSnapshot withEngineSwitched (ParameterSnapshot snapshot, double progress)
+{
+    constexpr std::pair<int, float> engines[] = { { 0, 4.0f }, { 1, 99.0f }, { 2, 99.0f }, { 0, 4.0f } };
+    const auto& [mode, ratio] = engines[std::min ((int) (progress * 4.0), 3)];
+    snapshot.ratioMode = mode;
+    snapshot.ratio = ratio;
+    return snapshot;
+}
+
+ParameterSnapshot baseSnapshot()
+{
+    ParameterSnapshot snapshot;
+    snapshot.thresholdDb = -24.0f;
+    snapshot.attackMs = 5.0f;
+    snapshot.width = 1.25f;
+    snapshot.harmAmount = 0.4f;
+    snapshot.autoMakeup = true;
+    return snapshot;
+}
+
+ParameterSnapshot continuousControlsSwept (double progress)
+{
+    auto snapshot = baseSnapshot();
+    snapshot.thresholdDb = sweep (progress, -36.0f, -6.0f);
+    snapshot.ratio = standardRatioAt (progress);
+    snapshot.mix = thereAndBack (progress, 1.0f, 0.3f);
+    snapshot.harmAmount = thereAndBack (progress, 0.0f, 0.8f);
+    return snapshot;
+}
+
+// Automatic makeup on and off five times, manual makeup +6 dB in between.
+ParameterSnapshot engineAndMakeupSwitched (double progress)
+{
+    auto snapshot = withEngineSwitched (baseSnapshot(), progress);
+    snapshot.autoMakeup = (int) (progress * 10.0) % 2 == 0;
+    snapshot.makeupDb = 6.0f;
+    return snapshot;
+}
+
+// A sixteenth note at the host's tempo, which drops from 128 to 87 BPM halfway.
+ParameterSnapshot tempoSyncedRelease (double progress)
+{
+    auto snapshot = baseSnapshot();
+    const float bpm = progress < 0.5 ? 128.0f : 87.0f;
+    snapshot.releaseMs = 60000.0f / bpm * 0.25f;
+    return snapshot;
+}
+
+ParameterSnapshot allInWithThresholdSwept (double progress)
+{
+    auto snapshot = baseSnapshot();
+    snapshot.ratioMode = 2;
+    snapshot.ratio = 99.0f;
+    snapshot.thresholdDb = sweep (progress, -30.0f, -10.0f);
+    return snapshot;
+}
+
+ParameterSnapshot ninetyNineWithHarmSwept (double progress)
+{
+    auto snapshot = baseSnapshot();
+    snapshot.ratioMode = 1;
+    snapshot.ratio = 99.0f;
+    snapshot.harmAmount = sweep (progress, 0.8f, 0.0f);
+    return snapshot;
+}
+
+class EquivalenceUnderAutomation : public testing::TestWithParam<AutomatedCase>
+{
+};
+
+TEST_P (EquivalenceUnderAutomation, OptimisedEngineMatchesThePlainOne)
+{
+    const auto& c = GetParam();
+    expectEquivalentRenders (chorusAndBursts (c.rate), c.snapshotAt, c.rate, c.numChannels, c.blockSizes);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    MovingSettings, EquivalenceUnderAutomation,
+    testing::Values (AutomatedCase { "ThresholdRatioMixHarmSweptAt48k", 48000.0, 2, { 512 }, continuousControlsSwept },
+                     AutomatedCase { "EngineAndAutoMakeupSwitchedAt44k", 44100.0, 2, { 512 }, engineAndMakeupSwitched },
+                     AutomatedCase { "TempoSyncedReleaseAt96k", 96000.0, 2, { 512 }, tempoSyncedRelease },
+                     AutomatedCase { "AllInAt22k", 22050.0, 2, { 256 }, allInWithThresholdSwept },
+                     AutomatedCase { "NinetyNineAt192k", 192000.0, 2, { 1024 }, ninetyNineWithHarmSwept },
+                     AutomatedCase { "MonoStandardSwept", 48000.0, 1, { 512 }, continuousControlsSwept },
+                     AutomatedCase { "OddBlocksWithEngineSwitched", 48000.0, 2, { 1, 17, 333, 1000, 64, 255 },
+                                     engineAndMakeupSwitched }),
+    [] (const auto& row) { return std::string (row.param.name); });
 } // namespace

@@ -51,14 +51,19 @@ TOLLOVANE_ALWAYS_INLINE void store (float* destination, Floats v)
     std::memcpy (destination, &v, sizeof v);
 }
 
+// Every lane a copy of x, as a shuffle: GCC 12 builds both x - Doubles {} and Doubles { x, x, ... }
+// lane by lane (eight masked loads under AVX-512), but a shuffle of lane 0 becomes one broadcast,
+// often folded into the instruction that uses it.
 TOLLOVANE_ALWAYS_INLINE Doubles broadcast (double x)
 {
-    return x - Doubles {}; // not 0 + x, which would turn -0 into +0
+    const Doubles first { x };
+    return __builtin_shufflevector (first, first, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 TOLLOVANE_ALWAYS_INLINE Floats broadcast (float x)
 {
-    return x - Floats {};
+    const Floats first { x };
+    return __builtin_shufflevector (first, first, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 TOLLOVANE_ALWAYS_INLINE Doubles toDoubles (Floats x)

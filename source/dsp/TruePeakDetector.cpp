@@ -146,45 +146,78 @@ double findPartialSums (Workspace& w, int channel, int numSamples)
     return largest;
 }
 
-// The full interpolation of the window whose newest sample is history[newest]: the eight phases
-// of a channel in one vector, the taps summed in the order of a plain filter loop.
-TOLLOVANE_ALWAYS_INLINE double interpolatedPeakOf (const Tables& tables, const Workspace& w, int numChannels, int newest)
+// The full interpolation of several windows at once, each of one channel: window j's newest sample
+// is newest[j][0]. Each window sums its taps in the order of a plain filter loop, the eight
+// phases in one vector; the windows' sums don't depend on one another, so their additions overlap
+// in the pipeline instead of each waiting for its own previous one.
+template <int jobsAtOnce>
+TOLLOVANE_ALWAYS_INLINE void interpolateTogether (const Tables& tables, const double* const* newest, double* peaks)
 {
-    double peak = 0.0;
-    for (int ch = 0; ch < numChannels; ++ch)
+    simd::Doubles sums[(size_t) jobsAtOnce] {};
+    for (int k = 0; k < filterLength; ++k)
     {
-        const float* x = w.history[(size_t) ch].data() + newest;
-        simd::Doubles sum {};
-        for (int k = 0; k < filterLength; ++k)
-            sum += simd::load (tables.table[(size_t) k].data()) * simd::broadcast ((double) x[-k]);
-        peak = std::max (peak, simd::largest (simd::abs (sum)));
+        const auto taps = simd::load (tables.table[(size_t) k].data());
+        for (int j = 0; j < jobsAtOnce; ++j)
+            sums[j] += taps * simd::broadcast (newest[j][-k]);
     }
-    return peak;
+
+    for (int j = 0; j < jobsAtOnce; ++j)
+        peaks[j] = simd::largest (simd::abs (sums[j]));
 }
 
-// The most any phase of any channel can reach in window i: the centre taps summed, the outer
-// taps bounded.
-TOLLOVANE_ALWAYS_INLINE double peakBound (const Tables& tables, const Workspace& w, int numChannels, int i)
+// The samples in double, for the interpolation to broadcast straight from memory.
+TOLLOVANE_ALWAYS_INLINE void widenSamples (Workspace& w, int numChannels, int numSamples)
 {
-    const auto sample = (size_t) i;
-    simd::Doubles bound {};
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const float* x = w.history[(size_t) ch].data() + historyLength + i;
-        simd::Doubles centre {};
-        for (int k = centreTap - centreTaps; k <= centreTap + centreTaps; ++k)
-            centre += simd::load (tables.table[(size_t) k].data()) * simd::broadcast ((double) x[-k]);
-
-        const auto older = simd::broadcast (w.olderPartialSums[(size_t) ch][sample]);
-        const auto newer = simd::broadcast (w.newerPartialSums[(size_t) ch][sample]);
-        const auto outer = simd::load (tables.olderOuterBound.data()) * older
-                           + simd::load (tables.newerOuterBound.data()) * newer;
-        bound = simd::max (bound, simd::abs (centre) + outer);
+        const float* x = w.history[(size_t) ch].data();
+        double* wide = w.wideHistory[(size_t) ch].data();
+        for (int i = 0; i < historyLength + numSamples; ++i)
+            wide[i] = (double) x[i];
     }
-    return simd::largest (bound);
+}
+
+// Every job's interpolated peak, jobsAtOnce at a time; the list is padded with copies of its last
+// job to a whole number of groups.
+template <int jobsAtOnce>
+TOLLOVANE_ALWAYS_INLINE void interpolateJobs (const Tables& tables, Workspace& w, int numJobs)
+{
+    for (int j = numJobs; j % jobsAtOnce != 0; ++j)
+        w.jobs[(size_t) j] = w.jobs[(size_t) numJobs - 1];
+
+    for (int first = 0; first < numJobs; first += jobsAtOnce)
+    {
+        const double* newest[(size_t) jobsAtOnce];
+        for (int j = 0; j < jobsAtOnce; ++j)
+        {
+            const auto& job = w.jobs[(size_t) (first + j)];
+            newest[j] = w.wideHistory[(size_t) job.channel].data() + historyLength + job.sample;
+        }
+        interpolateTogether<jobsAtOnce> (tables, newest, w.jobPeaks.data() + first);
+    }
+}
+
+// The most any phase of one channel can reach in window i: the centre taps summed, the outer taps
+// bounded.
+TOLLOVANE_ALWAYS_INLINE double peakBound (const Tables& tables, const Workspace& w, int channel, int i)
+{
+    const auto ch = (size_t) channel;
+    const float* x = w.history[ch].data() + historyLength + i;
+    simd::Doubles centre {};
+    for (int k = centreTap - centreTaps; k <= centreTap + centreTaps; ++k)
+        centre += simd::load (tables.table[(size_t) k].data()) * simd::broadcast ((double) x[-k]);
+
+    const auto older = simd::broadcast (w.olderPartialSums[ch][(size_t) i]);
+    const auto newer = simd::broadcast (w.newerPartialSums[ch][(size_t) i]);
+    const auto outer = simd::load (tables.olderOuterBound.data()) * older + simd::load (tables.newerOuterBound.data()) * newer;
+    return simd::largest (simd::abs (centre) + outer);
 }
 
 // Fills truePeaks and bounds for the chunk; returns how many windows needed the full interpolation.
+// A window's limit is the larger of its sample peak and the floor: only an interpolated value above
+// it can change what the caller does with the window, so a channel whose bound stays at or below
+// it is settled, and the rest are interpolated together.
+template <int jobsAtOnce>
 TOLLOVANE_ALWAYS_INLINE int findTruePeaksBody (const Tables& tables, Workspace& w, int numChannels, int numSamples,
                                                double floor)
 {
@@ -193,40 +226,65 @@ TOLLOVANE_ALWAYS_INLINE int findTruePeaksBody (const Tables& tables, Workspace& 
         largestPrefix = std::max (largestPrefix, findPartialSums (w, ch, numSamples));
     const double margin = boundMargin * (1.0 + largestPrefix);
 
-    int full = 0;
+    int numJobs = 0, windows = 0;
     for (int i = 0; i < numSamples; ++i)
     {
         const auto sample = (size_t) i;
-        const double samplePeak = w.samplePeaks[sample];
-        w.truePeaks[sample] = samplePeak;
+        w.truePeaks[sample] = w.samplePeaks[sample];
         if (! w.needsInterpolation[sample])
             continue;
 
-        // Only an interpolated value above the limit can change what the caller does with it.
-        w.bounds[sample] = peakBound (tables, w, numChannels, i) + margin;
-        if (w.bounds[sample] <= std::max (samplePeak, floor))
-            continue;
-
-        w.truePeaks[sample] = std::max (samplePeak, interpolatedPeakOf (tables, w, numChannels, historyLength + i));
-        ++full;
+        const double limit = std::max (w.samplePeaks[sample], floor);
+        const int jobsBefore = numJobs;
+        w.bounds[sample] = 0.0;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const double bound = peakBound (tables, w, ch, i) + margin;
+            w.bounds[sample] = std::max (w.bounds[sample], bound);
+            if (bound > limit)
+                w.jobs[(size_t) numJobs++] = { ch, i };
+        }
+        windows += numJobs > jobsBefore ? 1 : 0;
     }
-    return full;
+
+    if (numJobs == 0)
+        return 0;
+
+    widenSamples (w, numChannels, numSamples);
+    interpolateJobs<jobsAtOnce> (tables, w, numJobs);
+
+    for (int j = 0; j < numJobs; ++j)
+    {
+        const auto sample = (size_t) w.jobs[(size_t) j].sample;
+        const double peak = w.jobPeaks[(size_t) j];
+        if (peak > std::max (w.samplePeaks[sample], floor))
+            w.truePeaks[sample] = std::max (w.truePeaks[sample], peak);
+    }
+    return windows;
 }
+
+// Enough windows at once to fill the pipeline, but their sums still fit in the registers: eight
+// doubles take four SSE2, two AVX2 or one AVX-512 register.
+constexpr int baselineJobsAtOnce = 2;
+constexpr int avx2JobsAtOnce = 4;
+constexpr int avx512JobsAtOnce = 8;
+constexpr int mostJobsAtOnce = avx512JobsAtOnce;
+static_assert (TruePeakDetector::jobPadding >= mostJobsAtOnce - 1, "room to pad the jobs to whole groups");
 
 int findTruePeaksBaseline (const Tables& t, Workspace& w, int c, int n, double floor)
 {
-    return findTruePeaksBody (t, w, c, n, floor);
+    return findTruePeaksBody<baselineJobsAtOnce> (t, w, c, n, floor);
 }
 
 #if TOLLOVANE_X86_DISPATCH
 TOLLOVANE_TARGET_AVX2 int findTruePeaksAvx2 (const Tables& t, Workspace& w, int c, int n, double floor)
 {
-    return findTruePeaksBody (t, w, c, n, floor);
+    return findTruePeaksBody<avx2JobsAtOnce> (t, w, c, n, floor);
 }
 
 TOLLOVANE_TARGET_AVX512 int findTruePeaksAvx512 (const Tables& t, Workspace& w, int c, int n, double floor)
 {
-    return findTruePeaksBody (t, w, c, n, floor);
+    return findTruePeaksBody<avx512JobsAtOnce> (t, w, c, n, floor);
 }
 #endif
 } // namespace
@@ -313,9 +371,13 @@ void TruePeakDetector::findTruePeaks (int numChannels, int numSamples, double fl
         fullInterpolations += findTruePeaksBaseline (tables, workspace, numChannels, numSamples, floor);
 }
 
-double TruePeakDetector::interpolatedPeak (int numChannels, int sample) const
+double TruePeakDetector::interpolatedPeak (int numChannels, int sample)
 {
-    return interpolatedPeakOf (tables, workspace, numChannels, historyLength + sample);
+    widenSamples (workspace, numChannels, sample + 1);
+    for (int ch = 0; ch < numChannels; ++ch)
+        workspace.jobs[(size_t) ch] = { ch, sample };
+    interpolateJobs<baselineJobsAtOnce> (tables, workspace, numChannels);
+    return *std::max_element (workspace.jobPeaks.begin(), workspace.jobPeaks.begin() + numChannels);
 }
 
 void TruePeakDetector::nextChunk (int numChannels, int numSamples)

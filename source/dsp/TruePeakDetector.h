@@ -10,22 +10,28 @@
 // samples of each channel, evaluated one chunk of samples at a time.
 //
 // The interpolated peak of a window only matters when it could pass the limit the caller gives
-// (the ceiling, or the sample peak when that is higher). A bound settles that for almost every
-// window: the five centre taps summed exactly, the 62 taps on either side bounded through their
-// alternating signs (Abel's inequality) from running sums of the signal. Only windows the bound
+// (the ceiling or more, or the sample peak when that is higher). A bound settles that for almost
+// every window: the nine centre taps summed exactly, the 60 taps on either side bounded through
+// their alternating signs (Abel's inequality) from running sums of the signal. Only windows the bound
 // cannot settle get the full interpolation, with the same sums in the same order as a plain
 // filter loop, so the peaks that matter come out bit for bit as a straightforward filter gives them.
+// The bound settles each channel on its own; the windows left over are interpolated several at a
+// time, which keeps the arithmetic units busy where one window alone would wait on each addition.
 class TruePeakDetector
 {
 public:
     static constexpr int filterLength = 129; // taps -64..+64
     static constexpr int phases = 8;
     static constexpr int centreTap = filterLength / 2; // the filter looks 64 samples back
-    static constexpr int centreTaps = 2;               // summed in the bound on either side of the centre
+    // Summed in the bound on either side of the centre. Four rather than two: on loud noise under
+    // sustained limiting the tighter bound settles enough more windows to save 40 % of the work,
+    // and on programme material it costs under 1 %.
+    static constexpr int centreTaps = 4;
     static constexpr int outerTaps = centreTap - centreTaps;
 
     static constexpr int chunkLength = 256;
     static constexpr int historyLength = filterLength - 1;
+    static constexpr int jobPadding = 7; // the interpolation takes up to eight windows at a time
 
     TruePeakDetector();
 
@@ -46,8 +52,8 @@ public:
     bool* needsInterpolation() { return workspace.needsInterpolation.data(); }
     double* samplePeaks() { return workspace.samplePeaks.data(); }
 
-    // For every window of the chunk: the sample peak, or the larger of it and the interpolated
-    // peak when the window needs it and that could pass limit = max(sample peak, floor).
+    // For every window of the chunk: the interpolated peak when the window needs it and that passes
+    // limit = max(sample peak, floor), otherwise the sample peak.
     void findTruePeaks (int numChannels, int numSamples, double floor);
 
     // Keeps the chunk's last 128 samples as the history of the next one.
@@ -55,12 +61,13 @@ public:
 
     const double* truePeaks() const { return workspace.truePeaks.data(); }
 
-    // What the last findTruePeaks() used to settle each window (for tests).
+    // What the last findTruePeaks() used to settle each window, over both channels (for tests).
     const double* bounds() const { return workspace.bounds.data(); }
 
     // The interpolated peak of window `sample` of the current chunk over all phases and channels,
-    // in full (for tests; findTruePeaks() calls the same code).
-    double interpolatedPeak (int numChannels, int sample) const;
+    // in full (for tests; findTruePeaks() calls the same code). Uses the workspace, so call it
+    // between findTruePeaks() and nextChunk(), not during either.
+    double interpolatedPeak (int numChannels, int sample);
 
     // Since the last reset: windows that needed the interpolated peak, and how many of them the
     // bound could not settle.
@@ -98,6 +105,16 @@ public:
         alignas (64) std::array<double, historyLength + chunkLength + 1> prefix {}, forwardMax {}, forwardMin {},
             backwardMax {}, backwardMin {};
         std::array<std::array<double, chunkLength>, 2> olderPartialSums {}, newerPartialSums {};
+
+        // The windows the bound could not settle, one channel each, and their interpolated peaks.
+        struct Job
+        {
+            int channel;
+            int sample;
+        };
+        std::array<Job, 2 * chunkLength + jobPadding> jobs {};
+        std::array<double, 2 * chunkLength + jobPadding> jobPeaks {};
+        alignas (64) std::array<std::array<double, historyLength + chunkLength>, 2> wideHistory {};
     };
 
 private:

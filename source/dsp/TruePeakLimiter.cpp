@@ -11,6 +11,11 @@ constexpr double lookaheadSeconds = 0.0015;
 constexpr double holdSeconds = 0.02;
 constexpr double releaseSeconds = 0.15;
 
+// What float rounding can add to one release step of a gain at most 1 (two units in the last
+// place there), and a relative margin on the gain well above float's rounding of ceiling / peak.
+constexpr double releaseStepRounding = 0x1p-22;
+constexpr double gainMargin = 1.0e-6;
+
 float sanitised (float x)
 {
     return std::isfinite (x) ? x : 0.0f;
@@ -109,9 +114,7 @@ void TruePeakLimiter::readChunk (const juce::AudioBuffer<float>& buffer, int off
 void TruePeakLimiter::processChunk (juce::AudioBuffer<float>& buffer, int offset, int numChannels, int numSamples)
 {
     readChunk (buffer, offset, numChannels, numSamples);
-
-    // Above the ceiling the gain follows ceiling / peak, so only a peak above it matters.
-    detector.findTruePeaks (numChannels, numSamples, ceiling);
+    detector.findTruePeaks (numChannels, numSamples, smallestPeakThatMatters (numSamples));
     const double* truePeaks = detector.truePeaks();
 
     const float* input[2] = { detector.chunk (0), detector.chunk (numChannels - 1) };
@@ -149,6 +152,19 @@ void TruePeakLimiter::processChunk (juce::AudioBuffer<float>& buffer, int offset
     }
 
     detector.nextChunk (numChannels, numSamples);
+}
+
+double TruePeakLimiter::smallestPeakThatMatters (int numSamples) const
+{
+    // A window's peak only acts when its gain, ceiling / peak, falls below the limiter's gain at
+    // that moment; otherwise the window leaves the gain alone, whatever its exact peak. Within the
+    // chunk the gain rises only by release: not before the hold runs out, then by at most
+    // (1 - gain) * release per sample. So a peak below ceiling / (the highest gain the chunk can
+    // reach) changes nothing, and neither does one below the ceiling.
+    const int releasingSamples = std::max (0, numSamples - limiterHoldCounter);
+    const double rise = releasingSamples * ((1.0 - limiterGain) * limiterRelease + releaseStepRounding);
+    const double highestGain = std::min (1.0, limiterGain + rise);
+    return std::max (ceiling, ceiling / (highestGain * (1.0 + gainMargin)));
 }
 
 void TruePeakLimiter::rampAhead (int readSlot, float targetGain)

@@ -35,6 +35,7 @@ public:
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, int offset, int numChannels, int numSamples);
     void readChunk (const juce::AudioBuffer<float>& buffer, int offset, int numChannels, int numSamples);
+    double smallestPeakThatMatters (int numSamples) const;
     void rampAhead (int readSlot, float targetGain);
     void advanceGainEnvelope (int readSlot);
 

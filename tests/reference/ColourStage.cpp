@@ -27,6 +27,22 @@ constexpr EngineColour engineColours[] = {
     { 0.82f, 0.78f, 0.22f, 1.08f, 0.28f, 0.2f },  // "ALL IN"
 };
 
+// The shaper's tanh and atan of a float, worked out in double and rounded once, as the optimised
+// shaper rounds them. glibc's tanhf and atanf are a unit off on about 14 % and 7 % of the inputs;
+// taken here, they made the two shapers differ by that unit on many samples, and a differing
+// sample that meets a hold decision at a near-tie (a new peak equal to the held one) starts the
+// hold somewhere else, which moves the output by far more than a unit for as long as the hold and
+// its release last.
+float roundedTanh (float x)
+{
+    return (float) std::tanh ((double) x);
+}
+
+float roundedAtan (float x)
+{
+    return (float) std::atan ((double) x);
+}
+
 float clamp01 (float x)
 {
     return juce::jlimit (0.0f, 1.0f, x);
@@ -209,17 +225,17 @@ float ColourStage::shape (ColourChannel& channel, float t, float reductionDb, fl
 
     const float q = 1.0f + 0.55f * hG; // input drive grows with the gain reduction
 
-    const float a = std::atan (q * t * slope) / std::atan (slope);
+    const float a = roundedAtan (q * t * slope) / roundedAtan (slope);
     const float bias = 0.016f * biasBase;
-    const float s = std::tanh (q * t * engine.tanhGain + bias) - std::tanh (bias);
+    const float s = roundedTanh (q * t * engine.tanhGain + bias) - roundedTanh (bias);
     const float w = a + engine.tanhBlend * (s - a);
 
     channel.colourLowpass = colourLowpassCoefficient * channel.colourLowpass + (1.0f - colourLowpassCoefficient) * w;
     const float e = channel.colourLowpass;
 
     const float k2 = engine.e * b + engine.d;
-    const float f1 = std::tanh ((0.3f * q * driveBoost + 1.0f) * w + k2 * (w - e));
-    const float f2 = std::tanh (0.95f * w);
+    const float f1 = roundedTanh ((0.3f * q * driveBoost + 1.0f) * w + k2 * (w - e));
+    const float f2 = roundedTanh (0.95f * w);
     const float y = t + wetAmount * ((engine.ah * b + engine.aj) * (f1 - f2) + w + (0.16f * k2 + 0.18f) * (w - e) - t);
 
     const double l = softClip (y);
