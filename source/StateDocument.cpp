@@ -142,24 +142,29 @@ double legalValue (const juce::RangedAudioParameter& parameter, double stored)
 }
 
 // JUCE's tree state binds each parameter to the last child with its id; removing the later ones
-// makes the first decide, and keeps the next save from bringing a stale duplicate back.
-juce::ValueTree keepOnlyFirstChildWithId (juce::ValueTree& state, const juce::String& id)
+// makes the first decide, and keeps the next save from bringing a stale duplicate back. Returns
+// each parameter's first child, in the parameters' order, or an invalid tree where it has none.
+std::vector<juce::ValueTree> keepOnlyFirstChildren (juce::ValueTree& state,
+                                                    const std::vector<const juce::RangedAudioParameter*>& inIdOrder)
 {
-    juce::ValueTree first;
+    std::vector<juce::ValueTree> firstChildren (inIdOrder.size());
 
     for (int i = 0; i < state.getNumChildren();)
     {
-        const auto child = state.getChild (i);
+        const auto id = state.getChild (i).getProperty (idProperty).toString();
+        const auto found = std::lower_bound (inIdOrder.begin(), inIdOrder.end(), id,
+                                             [] (const auto* parameter, const juce::String& key)
+                                             { return parameter->getParameterID() < key; });
 
-        if (child.getProperty (idProperty).toString() != id)
+        if (found == inIdOrder.end() || (*found)->getParameterID() != id)
             ++i;
-        else if (! first.isValid())
+        else if (auto& first = firstChildren[(size_t) (found - inIdOrder.begin())]; ! first.isValid())
             first = state.getChild (i++);
         else
             state.removeChild (i, nullptr);
     }
 
-    return first;
+    return firstChildren;
 }
 
 // The power of ten of a number's leading digit, from its text: 2 for "123.4", -3 for "0.005e0",
@@ -186,16 +191,48 @@ long long decimalMagnitude (std::string_view number)
     return magnitude + (negative ? -size : size);
 }
 
+bool isAsciiBlank (char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+char lowerAscii (char c)
+{
+    return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c;
+}
+
+// Searched in the raw bytes: JUCE's character functions decode the whole text for every search.
+bool containsIgnoringAsciiCase (std::string_view text, std::string_view lowerCaseMarker)
+{
+    return std::search (text.begin(), text.end(), lowerCaseMarker.begin(), lowerCaseMarker.end(),
+                        [] (char a, char b) { return lowerAscii (a) == b; })
+           != text.end();
+}
+
 // JUCE's parser goes round for ever on a processing instruction inside an element when text
 // follows it ("<E><??>x"). State documents carry none but the XML declaration at the top.
-bool hasProcessingInstructionAfterDeclaration (const juce::String& document)
+bool hasProcessingInstructionAfterDeclaration (std::string_view document)
 {
-    auto rest = document.trimStart();
-    if (rest[0] == 0xfeff) // a byte-order mark
-        rest = rest.substring (1).trimStart();
-    if (rest.startsWith ("<?xml"))
-        rest = rest.fromFirstOccurrenceOf ("?>", false, false);
-    return rest.contains ("<?");
+    constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
+    constexpr std::string_view declaration = "<?xml";
+
+    auto rest = document;
+    const auto skipBlanks = [&rest] {
+        while (! rest.empty() && isAsciiBlank (rest.front()))
+            rest.remove_prefix (1);
+    };
+
+    skipBlanks();
+    if (rest.substr (0, byteOrderMark.size()) == byteOrderMark)
+        rest.remove_prefix (byteOrderMark.size());
+    skipBlanks();
+
+    if (rest.substr (0, declaration.size()) == declaration)
+    {
+        const auto end = rest.find ("?>");
+        rest.remove_prefix (end == std::string_view::npos ? rest.size() : end + 2);
+    }
+    return rest.find ("<?") != std::string_view::npos;
 }
 } // namespace
 
@@ -211,14 +248,13 @@ std::unique_ptr<juce::XmlElement> parseText (const char* text, size_t numBytes)
         || std::count (text, text + length, '<') > mostMarkupCharacters)
         return {};
 
-    const auto document = juce::String::fromUTF8 (text, (int) length);
-
     // A DTD is the one way to make JUCE's parser recurse without a '<' per level: an entity that
     // names itself overflows the stack. State documents never carry one.
-    if (document.containsIgnoreCase ("<!DOCTYPE") || hasProcessingInstructionAfterDeclaration (document))
+    const std::string_view bytes (text, length);
+    if (containsIgnoringAsciiCase (bytes, "<!doctype") || hasProcessingInstructionAfterDeclaration (bytes))
         return {};
 
-    auto element = juce::XmlDocument::parse (document);
+    auto element = juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) length));
     if (element == nullptr || ! prepareForValueTree (*element))
         return {};
 
@@ -297,22 +333,25 @@ std::optional<double> readNumber (const juce::var& value)
 
 void resolveParameters (juce::ValueTree& state, const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
-    for (const auto* parameter : inIdOrder (parameters))
+    const auto ranged = inIdOrder (parameters);
+    auto children = keepOnlyFirstChildren (state, ranged);
+
+    for (size_t k = 0; k < ranged.size(); ++k)
     {
-        const auto id = parameter->getParameterID();
-        auto child = keepOnlyFirstChildWithId (state, id);
+        const auto& parameter = *ranged[k];
+        auto& child = children[k];
 
         if (! child.isValid())
         {
             child = juce::ValueTree (parameterType);
-            child.setProperty (idProperty, id, nullptr);
+            child.setProperty (idProperty, parameter.getParameterID(), nullptr);
             state.appendChild (child, nullptr);
         }
 
-        const auto defaultValue = (double) parameter->convertFrom0to1 (parameter->getDefaultValue());
+        const auto defaultValue = (double) parameter.convertFrom0to1 (parameter.getDefaultValue());
         const auto* stored = child.getPropertyPointer (valueProperty);
         const auto value = stored != nullptr ? readNumber (*stored) : std::nullopt;
-        child.setProperty (valueProperty, legalValue (*parameter, value.value_or (defaultValue)), nullptr);
+        child.setProperty (valueProperty, legalValue (parameter, value.value_or (defaultValue)), nullptr);
     }
 }
 } // namespace StateDocument
