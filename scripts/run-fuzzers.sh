@@ -17,8 +17,11 @@ for target in fuzz_state fuzz_preset_file fuzz_resources; do
     mkdir -p "$corpus"
     regressions=()
     [ -d "$root/fuzz/regressions/$target" ] && regressions=("$root/fuzz/regressions/$target")
+    # The two document targets share the settings document's tokens.
+    dictionary=()
+    [ "$target" != fuzz_resources ] && dictionary=(-dict="$root/fuzz/settings.dict")
     echo "== $target for $seconds s"
     "$build_dir/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
-        -artifact_prefix="$build_dir/crash-$target-" -print_final_stats=1 \
+        -artifact_prefix="$build_dir/crash-$target-" -print_final_stats=1 "${dictionary[@]}" \
         "$corpus" "$root/fuzz/corpus/$target" "${regressions[@]}"
 done
