@@ -209,6 +209,15 @@ bool containsIgnoringAsciiCase (std::string_view text, std::string_view lowerCas
            != text.end();
 }
 
+// JUCE's parser steps past the end of a text that ends inside a character reference ("&#x9"
+// and nothing after it). A whole document ends with its closing tag.
+bool endsWithATag (std::string_view document)
+{
+    while (! document.empty() && isAsciiBlank (document.back()))
+        document.remove_suffix (1);
+    return ! document.empty() && document.back() == '>';
+}
+
 // JUCE's parser goes round for ever on a processing instruction inside an element when text
 // follows it ("<E><??>x"). State documents carry none but the XML declaration at the top.
 bool hasProcessingInstructionAfterDeclaration (std::string_view document)
@@ -251,7 +260,8 @@ std::unique_ptr<juce::XmlElement> parseText (const char* text, size_t numBytes)
     // A DTD is the one way to make JUCE's parser recurse without a '<' per level: an entity that
     // names itself overflows the stack. State documents never carry one.
     const std::string_view bytes (text, length);
-    if (containsIgnoringAsciiCase (bytes, "<!doctype") || hasProcessingInstructionAfterDeclaration (bytes))
+    if (! endsWithATag (bytes) || containsIgnoringAsciiCase (bytes, "<!doctype")
+        || hasProcessingInstructionAfterDeclaration (bytes))
         return {};
 
     auto element = juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) length));

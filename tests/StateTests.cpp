@@ -262,6 +262,9 @@ INSTANTIATE_TEST_SUITE_P (
         // A processing instruction inside an element, followed by text, sends JUCE's parser round
         // for ever: a project could hang its host on opening.
         BlobCase { "ProcessingInstructionInsideAnElement", [] { return blobOf (document (validChildren + "<?" "?>x")); } },
+        // JUCE's parser read past the end of such a text.
+        BlobCase { "EndsInsideACharacterReference",
+                   [] { return blobOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS>" + validChildren + "&#x41"); } },
         BlobCase { "LargerThanAnyState",
                    [] { return blobOf (document (validChildren + "<!--" + std::string (70000, 'x') + "-->")); } }),
     rowName<BlobCase>);
@@ -437,6 +440,7 @@ TEST (StateDocumentFile, ReadsWhatAnEditorMightSaveAndNothingBeyondTheBound)
         { "utf16-be", utf16 (true), true },
         { "empty", "", false },
         { "huge", document (param ("threshold", "-20") + "<!--" + std::string (200000, 'x') + "-->"), false },
+        { "ends-inside-a-character-reference", "<PARAMETERS>" + param ("threshold", "-20") + "&#65\r\n", false },
     };
 
     for (const auto& c : cases)
