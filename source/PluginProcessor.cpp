@@ -1,72 +1,33 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
+#include "Parameters.h"
 #include "StateDocument.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
-const juce::StringArray detectorChoices { "Peak", "RMS" };
-const juce::StringArray releaseModeChoices { "ms", "Tempo" };
-const juce::StringArray releaseChoices { "20 ms / 1/128", "50 ms / 1/64",   "100 ms / 1/32",  "300 ms / 1/16",
-                                         "600 ms / 1/8",  "1200 ms / 1/4", "2400 ms / 1/2", "AUTO / 1 BAR" };
-const juce::StringArray ratioChoices { "1:1", "1.5:1", "2:1",  "3:1",  "4:1",   "6:1",
-                                       "8:1", "12:1",  "20:1", "99:1", "ALL IN" };
-
-// "99:1" and "ALL IN" share the ratio 99 and differ only in the engine they select.
-constexpr float ratioSteps[] = { 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 12.0f, 20.0f, 99.0f, 99.0f };
-// Index 7 is AUTO in milliseconds mode; its 2400 ms is used together with the AUTO flag.
-constexpr float releaseStepsMs[] = { 20.0f, 50.0f, 100.0f, 300.0f, 600.0f, 1200.0f, 2400.0f, 2400.0f };
-// Quarter-note beats, from a 1/128 note to one 4/4 bar.
-constexpr float syncedReleaseBeats[] = { 0.03125f, 0.0625f, 0.125f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f };
-
 constexpr int parameterVersion = 1;
 constexpr int latencyBeforePrepare = 4;
 
-namespace defaults
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Parameters::Spec& spec)
 {
-constexpr float detector = 0.0f;
-constexpr float sync = 0.0f;
-constexpr float wide = 0.0f;
-constexpr float threshold = -12.0f;
-constexpr float attack = 8.0f;
-constexpr float release = 3.0f;
-constexpr float ratio = 4.0f;
-constexpr float mix = 100.0f;
-constexpr float makeup = 0.0f;
-constexpr float harm = 0.0f;
-constexpr float sidechainHp = 0.0f;
-} // namespace defaults
+    const juce::ParameterID id { spec.id, parameterVersion };
 
-juce::ParameterID makeId (const char* id)
-{
-    return { id, parameterVersion };
-}
-
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name, float start, float end,
-                                                      float interval, float skew, float defaultValue)
-{
-    return std::make_unique<juce::AudioParameterFloat> (makeId (id), name,
-                                                        juce::NormalisableRange<float> (start, end, interval, skew),
-                                                        defaultValue);
-}
-
-std::unique_ptr<juce::AudioParameterChoice> makeChoice (const char* id, const char* name,
-                                                        const juce::StringArray& choices, int defaultIndex)
-{
-    return std::make_unique<juce::AudioParameterChoice> (makeId (id), name, choices, defaultIndex);
-}
-
-// Clamps to [low, high] the way every field of the snapshot is defined: below low gives low.
-float limitTo (float low, float high, float v)
-{
-    return v < low ? low : std::min (v, high);
-}
-
-int nearest (float x)
-{
-    return (int) std::lround (x);
+    switch (spec.kind)
+    {
+        case Parameters::Kind::continuous:
+            return std::make_unique<juce::AudioParameterFloat> (
+                id, spec.name, juce::NormalisableRange<float> (spec.start, spec.end, spec.interval, spec.skew), spec.defaultValue);
+        case Parameters::Kind::choice:
+            return std::make_unique<juce::AudioParameterChoice> (
+                id, spec.name, juce::StringArray (spec.choices.names, spec.choices.size), (int) spec.defaultValue);
+        case Parameters::Kind::toggle:
+            break;
+    }
+    return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue >= 0.5f);
 }
 
 float peakLevelDb (float peak)
@@ -81,18 +42,20 @@ TamberAudioProcessor::TamberAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
-    detectorParam = valueTreeState.getRawParameterValue ("detector");
-    syncParam = valueTreeState.getRawParameterValue ("sync");
-    wideParam = valueTreeState.getRawParameterValue ("wide");
-    thresholdParam = valueTreeState.getRawParameterValue ("threshold");
-    attackParam = valueTreeState.getRawParameterValue ("attack");
-    releaseParam = valueTreeState.getRawParameterValue ("release");
-    ratioParam = valueTreeState.getRawParameterValue ("ratio");
-    mixParam = valueTreeState.getRawParameterValue ("mix");
-    makeupParam = valueTreeState.getRawParameterValue ("makeup");
-    harmParam = valueTreeState.getRawParameterValue ("harm");
-    autoMakeupParam = valueTreeState.getRawParameterValue ("autoMakeup");
-    sidechainHpParam = valueTreeState.getRawParameterValue ("sidechainHp");
+    const auto rawValueOf = [this] (Parameters::Index index)
+    { return valueTreeState.getRawParameterValue (Parameters::table[(size_t) index].id); };
+    detectorParam = rawValueOf (Parameters::detector);
+    syncParam = rawValueOf (Parameters::sync);
+    wideParam = rawValueOf (Parameters::wide);
+    thresholdParam = rawValueOf (Parameters::threshold);
+    attackParam = rawValueOf (Parameters::attack);
+    releaseParam = rawValueOf (Parameters::release);
+    ratioParam = rawValueOf (Parameters::ratio);
+    mixParam = rawValueOf (Parameters::mix);
+    makeupParam = rawValueOf (Parameters::makeup);
+    harmParam = rawValueOf (Parameters::harm);
+    autoMakeupParam = rawValueOf (Parameters::autoMakeup);
+    sidechainHpParam = rawValueOf (Parameters::sidechainHp);
 
     // JUCE's tree state starts each raw value, and the tree's copy of it, from the default taken
     // through the normalised range and back without snapping it (attack 8 comes back as 8.00000095
@@ -112,58 +75,21 @@ TamberAudioProcessor::~TamberAudioProcessor() = default;
 juce::AudioProcessorValueTreeState::ParameterLayout TamberAudioProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeChoice ("detector", "Detector", detectorChoices, 0));
-    layout.add (makeChoice ("sync", "Release Mode", releaseModeChoices, 0));
-    layout.add (makeFloat ("wide", "Wide", 0.0f, 100.0f, 0.1f, 1.0f, defaults::wide));
-    layout.add (makeFloat ("threshold", "Threshold", -36.0f, 10.0f, 0.1f, 0.5f, defaults::threshold));
-    layout.add (makeFloat ("attack", "Attack", 0.05f, 120.0f, 0.01f, 0.22f, defaults::attack));
-    layout.add (makeChoice ("release", "Release", releaseChoices, (int) defaults::release));
-    layout.add (makeChoice ("ratio", "Ratio", ratioChoices, (int) defaults::ratio));
-    layout.add (makeFloat ("mix", "Mix", 0.0f, 100.0f, 0.1f, 1.0f, defaults::mix));
-    layout.add (makeFloat ("makeup", "Makeup", -24.0f, 24.0f, 0.1f, 1.0f, defaults::makeup));
-    layout.add (makeFloat ("harm", "Harm", 0.0f, 100.0f, 0.1f, 1.0f, defaults::harm));
-    layout.add (std::make_unique<juce::AudioParameterBool> (makeId ("autoMakeup"), "Auto Makeup", false));
-    layout.add (makeFloat ("sidechainHp", "SC HP", 0.0f, 300.0f, 1.0f, 1.0f, defaults::sidechainHp));
+    for (const auto& spec : Parameters::table)
+        layout.add (makeParameter (spec));
     return layout;
-}
-
-float TamberAudioProcessor::readParameter (const std::atomic<float>* raw, float defaultValue) const
-{
-    if (raw == nullptr)
-        return defaultValue;
-    const float value = raw->load (std::memory_order_relaxed);
-    return std::isfinite (value) ? value : defaultValue;
 }
 
 ParameterSnapshot TamberAudioProcessor::gatherParameters() const
 {
-    ParameterSnapshot snapshot;
+    // A parameter that is missing reads as not a number, which the conversion replaces with its default.
+    const auto load = [] (const std::atomic<float>* raw)
+    { return raw != nullptr ? raw->load (std::memory_order_relaxed) : std::numeric_limits<float>::quiet_NaN(); };
 
-    snapshot.thresholdDb = limitTo (-36.0f, 10.0f, readParameter (thresholdParam, defaults::threshold));
-    snapshot.attackMs = limitTo (0.05f, 120.0f, readParameter (attackParam, defaults::attack));
-
-    const bool tempoMode = nearest (readParameter (syncParam, defaults::sync)) > 0;
-    const int releaseIndex = juce::jlimit (0, 7, nearest (limitTo (0.0f, 7.0f, readParameter (releaseParam, defaults::release))));
-    snapshot.releaseMs = tempoMode ? 60000.0f / std::max (hostBpm, 1.0f) * syncedReleaseBeats[releaseIndex]
-                                   : releaseStepsMs[releaseIndex];
-
-    const int ratioIndex = juce::jlimit (0, 10, nearest (limitTo (0.0f, 10.0f, readParameter (ratioParam, defaults::ratio))));
-    snapshot.ratio = ratioSteps[ratioIndex];
-
-    snapshot.mix = limitTo (0.0f, 100.0f, readParameter (mixParam, defaults::mix)) * 0.01f;
-    snapshot.makeupDb = limitTo (-24.0f, 24.0f, readParameter (makeupParam, defaults::makeup));
-
-    const float autoMakeup = autoMakeupParam != nullptr ? autoMakeupParam->load (std::memory_order_relaxed) : 0.0f;
-    snapshot.autoMakeup = std::isfinite (autoMakeup) && autoMakeup >= 0.5f;
-
-    snapshot.width = 1.0f + 0.005f * limitTo (0.0f, 100.0f, readParameter (wideParam, defaults::wide));
-    snapshot.harmAmount = 0.008f * limitTo (0.0f, 100.0f, readParameter (harmParam, defaults::harm));
-    snapshot.sidechainHpHz = limitTo (0.0f, 300.0f, readParameter (sidechainHpParam, defaults::sidechainHp));
-    snapshot.ratioMode = ratioIndex > 9 ? 2 : (ratioIndex == 9 ? 1 : 0);
-    snapshot.rmsDetector = nearest (limitTo (0.0f, 1.0f, readParameter (detectorParam, defaults::detector))) > 0;
-    snapshot.autoRelease = ! tempoMode && releaseIndex >= 7;
-
-    return snapshot;
+    return Parameters::snapshotOf ({ load (detectorParam), load (syncParam), load (wideParam), load (thresholdParam),
+                                     load (attackParam), load (releaseParam), load (ratioParam), load (mixParam),
+                                     load (makeupParam), load (harmParam), load (autoMakeupParam), load (sidechainHpParam) },
+                                   hostBpm);
 }
 
 const juce::String TamberAudioProcessor::getName() const
@@ -360,7 +286,7 @@ bool TamberAudioProcessor::applyState (juce::ValueTree newState)
     if (! newState.isValid() || ! newState.hasType (valueTreeState.state.getType()))
         return false;
 
-    StateDocument::resolveParameters (newState, getParameters());
+    StateDocument::resolveParameters (newState);
     valueTreeState.replaceState (newState);
     return true;
 }

@@ -61,7 +61,6 @@ private:
     void delayInputForBypass (juce::AudioBuffer<float>& view, int numChannels, float* delayedPeaks);
     void publishMeters (float inputLeft, float inputRight, float outputLeft, float outputRight,
                         float reductionLeft, float reductionRight);
-    float readParameter (const std::atomic<float>* raw, float defaultValue) const;
 
     FourEngineCompressor compressor;
 

@@ -1,5 +1,7 @@
 #include "StateDocument.h"
 
+#include "Parameters.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -118,34 +120,20 @@ bool isUtf16 (const char* data, size_t numBytes)
 }
 
 // In id order, the order in which JUCE's tree state creates its own children.
-std::vector<const juce::RangedAudioParameter*> inIdOrder (const juce::Array<juce::AudioProcessorParameter*>& parameters)
+std::vector<const Parameters::Spec*> inIdOrder()
 {
-    std::vector<const juce::RangedAudioParameter*> ranged;
+    std::vector<const Parameters::Spec*> specs;
+    for (const auto& spec : Parameters::table)
+        specs.push_back (&spec);
 
-    for (auto* parameter : parameters)
-        if (auto* r = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
-            ranged.push_back (r);
-
-    std::sort (ranged.begin(), ranged.end(),
-               [] (const auto* a, const auto* b) { return a->getParameterID() < b->getParameterID(); });
-    return ranged;
-}
-
-// What the parameter holds for a stored number, as the host or the editor would set it: inside
-// its range and on its grid. Writing this back leaves the tree holding exactly the parameter's
-// value, so that no JUCE version has a near miss to decide about (JUCE 8 skips a change within a
-// float's rounding of the current value, JUCE 7 makes it).
-double legalValue (const juce::RangedAudioParameter& parameter, double stored)
-{
-    const auto& range = parameter.getNormalisableRange();
-    return range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, stored));
+    std::sort (specs.begin(), specs.end(), [] (const auto* a, const auto* b) { return juce::String (a->id) < juce::String (b->id); });
+    return specs;
 }
 
 // JUCE's tree state binds each parameter to the last child with its id; removing the later ones
 // makes the first decide, and keeps the next save from bringing a stale duplicate back. Returns
 // each parameter's first child, in the parameters' order, or an invalid tree where it has none.
-std::vector<juce::ValueTree> keepOnlyFirstChildren (juce::ValueTree& state,
-                                                    const std::vector<const juce::RangedAudioParameter*>& inIdOrder)
+std::vector<juce::ValueTree> keepOnlyFirstChildren (juce::ValueTree& state, const std::vector<const Parameters::Spec*>& inIdOrder)
 {
     std::vector<juce::ValueTree> firstChildren (inIdOrder.size());
 
@@ -153,10 +141,9 @@ std::vector<juce::ValueTree> keepOnlyFirstChildren (juce::ValueTree& state,
     {
         const auto id = state.getChild (i).getProperty (idProperty).toString();
         const auto found = std::lower_bound (inIdOrder.begin(), inIdOrder.end(), id,
-                                             [] (const auto* parameter, const juce::String& key)
-                                             { return parameter->getParameterID() < key; });
+                                             [] (const auto* spec, const juce::String& key) { return juce::String (spec->id) < key; });
 
-        if (found == inIdOrder.end() || (*found)->getParameterID() != id)
+        if (found == inIdOrder.end() || id != (*found)->id)
             ++i;
         else if (auto& first = firstChildren[(size_t) (found - inIdOrder.begin())]; ! first.isValid())
             first = state.getChild (i++);
@@ -341,27 +328,29 @@ std::optional<double> readNumber (const juce::var& value)
     return number;
 }
 
-void resolveParameters (juce::ValueTree& state, const juce::Array<juce::AudioProcessorParameter*>& parameters)
+void resolveParameters (juce::ValueTree& state)
 {
-    const auto ranged = inIdOrder (parameters);
-    auto children = keepOnlyFirstChildren (state, ranged);
+    static const auto specs = inIdOrder();
+    auto children = keepOnlyFirstChildren (state, specs);
 
-    for (size_t k = 0; k < ranged.size(); ++k)
+    for (size_t k = 0; k < specs.size(); ++k)
     {
-        const auto& parameter = *ranged[k];
+        const auto& spec = *specs[k];
         auto& child = children[k];
 
         if (! child.isValid())
         {
             child = juce::ValueTree (parameterType);
-            child.setProperty (idProperty, parameter.getParameterID(), nullptr);
+            child.setProperty (idProperty, juce::String (spec.id), nullptr);
             state.appendChild (child, nullptr);
         }
 
-        const auto defaultValue = (double) parameter.convertFrom0to1 (parameter.getDefaultValue());
         const auto* stored = child.getPropertyPointer (valueProperty);
         const auto value = stored != nullptr ? readNumber (*stored) : std::nullopt;
-        child.setProperty (valueProperty, legalValue (parameter, value.value_or (defaultValue)), nullptr);
+        // Written back as the parameter will hold it, so that the tree holds exactly the
+        // parameter's value and no JUCE version has a near miss to decide about (JUCE 8 skips a
+        // change within a float's rounding of the current value, JUCE 7 makes it).
+        child.setProperty (valueProperty, (double) Parameters::legalValue (spec, value.value_or (spec.defaultValue)), nullptr);
     }
 }
 } // namespace StateDocument

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 #include <optional>
@@ -31,5 +31,5 @@ std::optional<double> readNumber (const juce::var& value);
 // ones are removed; a value that is missing or not a finite number becomes the default; a
 // parameter without a child gets one holding its default, so the next save writes every value;
 // every value is brought into its parameter's range and onto its grid, as the parameter will hold it.
-void resolveParameters (juce::ValueTree& state, const juce::Array<juce::AudioProcessorParameter*>& parameters);
+void resolveParameters (juce::ValueTree& state);
 } // namespace StateDocument
