@@ -10,7 +10,7 @@
 
 namespace
 {
-const juce::String pluginUri { "https://vennicsound.com/plugins/tollovane" };
+const juce::String pluginUri { JucePlugin_LV2URI };
 
 // ---- the presets' state ----------------------------------------------------------------------
 
