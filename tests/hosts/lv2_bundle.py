@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+"""The LV2 bundle as lilv, which most Linux hosts build on, reads it.
+
+- Hosts are offered exactly the nine factory presets, each with its name.
+- Loading one restores the plug-in as the editor's preset menu does: it plays like the renderer
+  with that preset, and it announces on its notify port (patch:Set) every value the preset
+  changed, so a host that follows those messages shows the preset's values.
+- Every scale point of a choice parameter selects the choice it is labelled with.
+
+usage: lv2_bundle.py --build-dir DIR --source-dir DIR --work DIR (after host_equivalence.py --prepare)
+"""
+import argparse
+import os
+import re
+import sys
+import tempfile
+
+import hostlib
+
+# As for the host-equivalence runs through lv2proc.
+LV2PROC_TOLERANCE = (3e-3, -70.0)
+MATERIAL_SECONDS = 3.0
+# Announced values are the plug-in's 32-bit floats: the preset's "0.2" comes back as 0.199999988.
+VALUE_TOLERANCE = 1e-5
+
+PARAM = re.compile(r'^param (\S+) min=(\S+) def=(\S+) max=(\S+) "(.*)"$', re.M)
+SCALE_POINT = re.compile(r'^scalepoint (\S+) "(.*)" = (\S+)$', re.M)
+PRESET = re.compile(r'^preset (\S+) "(.*)"$', re.M)
+NOTIFIED = re.compile(r'^notified (\S+) = (\S+)$', re.M)
+
+# Choices whose scale points are played: the label a host offers and the index it must select.
+CHOICES_PLAYED = {"ratio": ("ALL IN", 10), "release": ("AUTO / 1 BAR", 7), "detector": ("RMS", 1)}
+
+
+def parameter_id(uri):
+    return uri.rsplit(":", 1)[1]
+
+
+def file_name(label):
+    return re.sub(r"[^a-z0-9]+", "-", label.lower())
+
+
+def close(a, b):
+    return abs(a - b) <= VALUE_TOLERANCE * max(1.0, abs(b))
+
+
+def check_offered_presets(env, listing):
+    labels = [label for _, label in PRESET.findall(listing)]
+    print(f"lilv offers: {labels}")
+    failures = []
+    if sorted(labels) != sorted(hostlib.FACTORY_PRESETS):
+        failures.append(f"lilv offers the presets {labels}, not the nine factory presets")
+
+    # lv2info prints one line per preset, its name indented (an unnamed one as blanks only), and
+    # ends the list with an empty line.
+    info = hostlib.run(["lv2info", hostlib.LV2_URI], env)
+    lines = info.split("Presets:", 1)[1].split("\n")[1:] if "Presets:" in info else []
+    shown = [line.strip() for line in lines[: lines.index("")]] if "" in lines else []
+    if sorted(shown) != sorted(hostlib.FACTORY_PRESETS):
+        failures.append(f"lv2info shows the presets {shown}")
+    return failures
+
+
+def check_preset(env, args, out, uri, label, defaults):
+    """One preset restored through lilv before the first block: what the plug-in announces, and how it plays."""
+    source = hostlib.excerpt(args.work, "drums", MATERIAL_SECONDS)
+    played = os.path.join(out, file_name(label) + "-lv2.wav")
+    output = hostlib.run([hostlib.lv2proc(args.work), "-l", "-N", "-s", uri, "-i", source, "-o", played, hostlib.LV2_URI],
+                         env)
+    announced = {parameter_id(prop): float(value) for prop, value in NOTIFIED.findall(output)}
+
+    failures = []
+    for key, value in hostlib.preset_values(args.source_dir, label).items():
+        if key in announced and not close(announced[key], value):
+            failures.append(f"{label}: {key} announced as {announced[key]}, the preset holds {value}")
+        if key not in announced and not close(defaults[key], value):
+            failures.append(f"{label}: {key} = {value} was not announced (default {defaults[key]})")
+
+    reference = os.path.join(out, file_name(label) + "-renderer.wav")
+    hostlib.run([hostlib.renderer(args.build_dir), source, "-o", reference, "--format", "float32", "--block", "512",
+                 "--preset", label])
+    return failures + [f"{label}: {f}" for f in hostlib.compare(reference, played, *LV2PROC_TOLERANCE, label=label)]
+
+
+def check_scale_points(env, args, out, listing):
+    """Each scale point must carry its choice's value in the parameter's range, which is what a host sends."""
+    points = {}
+    for prop, label, value in SCALE_POINT.findall(listing):
+        points.setdefault(parameter_id(prop), {})[label] = float(value)
+
+    failures = []
+    for key, by_label in sorted(points.items()):
+        _, start, end, _ = hostlib.PARAMETERS[key]
+        values = sorted(by_label.values())
+        expected = [start + k * (end - start) / (len(values) - 1) for k in range(len(values))]
+        if values != expected:
+            failures.append(f"{key}: scale points at {values}, its choices at {expected}")
+
+    source = hostlib.excerpt(args.work, "drums", MATERIAL_SECONDS)
+    played = os.path.join(out, "scale-points-lv2.wav")
+    sent = [a for key, (label, _) in CHOICES_PLAYED.items() for a in ("-p", f"{key}={points[key][label]}")]
+    hostlib.run([hostlib.lv2proc(args.work), "-l", *sent, "-i", source, "-o", played, hostlib.LV2_URI], env)
+    reference = os.path.join(out, "scale-points-renderer.wav")
+    hostlib.run([hostlib.renderer(args.build_dir), source, "-o", reference, "--format", "float32", "--block", "512",
+                 *[a for key, (_, index) in CHOICES_PLAYED.items() for a in ("--set", f"{key}={index}")]])
+    return failures + [f"scale points: {f}" for f in hostlib.compare(reference, played, *LV2PROC_TOLERANCE, "scale points")]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    out = tempfile.mkdtemp(prefix="lv2-bundle-", dir=args.work)
+    env = dict(os.environ, LV2_PATH=hostlib.lv2_path(args.build_dir))
+
+    listing = hostlib.run([hostlib.lv2proc(args.work), "-L", hostlib.LV2_URI], env)
+    defaults = {parameter_id(uri): float(default) for uri, _, default, _, _ in PARAM.findall(listing)}
+
+    failures = check_offered_presets(env, listing)
+    for uri, label in PRESET.findall(listing):
+        failures += check_preset(env, args, out, uri, label, defaults)
+    failures += check_scale_points(env, args, out, listing)
+
+    if failures:
+        sys.exit("\n".join(failures))
+    print("the nine factory presets restore and announce their values; every scale point selects its choice")
+
+
+if __name__ == "__main__":
+    main()
