@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/ParameterSnapshot.h"
+#include "Parameters.h"
 
 #include <array>
 
@@ -30,16 +30,15 @@ constexpr std::array<Setting, 6> settings { { { "unity", 0 },
 
 inline ParameterSnapshot snapshotFor (const Setting& setting)
 {
-    constexpr float ratioSteps[] = { 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 12.0f, 20.0f, 99.0f, 99.0f };
-    const int step = setting.ratioStep;
-    ParameterSnapshot snapshot;
-    snapshot.thresholdDb = -20.0f;
-    snapshot.ratio = ratioSteps[step];
-    snapshot.ratioMode = step == 10 ? 2 : (step == 9 ? 1 : 0);
-    snapshot.harmAmount = 0.4f; // harm 50 %
-    snapshot.width = 1.25f;     // wide 50 %
-    snapshot.autoMakeup = setting.autoMakeup;
-    snapshot.makeupDb = setting.makeupDb;
-    return snapshot;
+    auto values = Parameters::defaults();
+    values[Parameters::threshold] = -20.0f;
+    values[Parameters::ratio] = (float) setting.ratioStep;
+    values[Parameters::harm] = 50.0f;
+    values[Parameters::wide] = 50.0f;
+    values[Parameters::autoMakeup] = setting.autoMakeup ? 1.0f : 0.0f;
+    values[Parameters::makeup] = setting.makeupDb;
+
+    constexpr float noTempoReported = 120.0f;
+    return Parameters::snapshotOf (values, noTempoReported);
 }
 } // namespace ChainSettings

@@ -1,7 +1,7 @@
 #include "BenchMaterial.h"
 #include "ChainSettings.h"
 
-#include "PluginProcessor.h"
+#include "StateDocument.h"
 #include "dsp/FourEngineCompressor.h"
 #include "presets/TollovaneFactoryPresets.h"
 #include "reference/FourEngineCompressor.h"
@@ -91,11 +91,12 @@ void compare (const BenchMaterial& material, const char* settingName, const Para
     }
 }
 
+// What the processor's snapshot holds once the preset is loaded (with no tempo reported).
 ParameterSnapshot factoryPreset (int index)
 {
-    TamberAudioProcessor processor;
-    processor.applyState (TollovaneFactoryPresets::loadState (index));
-    return processor.gatherParameters();
+    constexpr float noTempoReported = 120.0f;
+    return Parameters::snapshotOf (StateDocument::parameterValues (TollovaneFactoryPresets::loadState (index)),
+                                   noTempoReported);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "BenchMaterial.h"
 #include "BlockLoop.h"
+#include "Parameters.h"
 
 #include "dsp/ColourStage.h"
 #include "dsp/HalfBandOversampler.h"
@@ -137,14 +138,14 @@ BENCHMARK_TEMPLATE (truePeakLimiter, TruePeakLimiter)->ArgName ("level")->DenseR
 // threshold -20 dB: the per-sample loop of the plain engine, now LinkedCompressor.
 void dynamics (benchmark::State& state)
 {
-    constexpr float ratios[] = { 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 12.0f, 20.0f, 99.0f, 99.0f };
     const int step = (int) state.range (0);
+    const float ratioValue = Parameters::ratioSteps[(size_t) step];
     const std::vector<float> threshold ((size_t) blockSize, -20.0f), attack ((size_t) blockSize, 8.0f),
-        release ((size_t) blockSize, 300.0f), ratio ((size_t) blockSize, ratios[step]), sidechain ((size_t) blockSize, 0.0f);
-    const int mode = step == 10 ? 2 : (step == 9 ? 1 : 0);
+        release ((size_t) blockSize, 300.0f), ratio ((size_t) blockSize, ratioValue), sidechain ((size_t) blockSize, 0.0f);
+    const int mode = (int) Parameters::ratioModeForStep (step);
     const LinkedCompressor::Controls controls { threshold.data(), attack.data(), release.data(), ratio.data(),
                                                 sidechain.data() };
-    const LinkedCompressor::Settings settings { EngineModel::forRatioMode (mode), mode, ratios[step], false, false };
+    const LinkedCompressor::Settings settings { EngineModel::forRatioMode (mode), mode, ratioValue, false, false };
 
     LinkedCompressor compressor;
     compressor.prepare (sampleRate);

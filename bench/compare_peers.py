@@ -26,7 +26,7 @@ import sys
 import numpy as np
 import soundfile as sf
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "hosts"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "hosting"))
 import hostlib  # noqa: E402
 
 BLOCK = 512

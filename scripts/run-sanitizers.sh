@@ -11,7 +11,8 @@ which="${1:-all}"
 "$root/scripts/install-dependencies.sh"
 
 if [ "$which" = address ] || [ "$which" = all ]; then
-    "$root/scripts/build-asan.sh" tollovane_tests tollovane-render
+    "$root/scripts/build-asan.sh" tollovane_engine_tests tollovane_state_tests tollovane_shell_tests \
+        tollovane_editor_tests tollovane-render
     # The host tests load the plug-in into other programs, and the long render takes an hour.
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$(nproc)" -LE "hosts|long|gui"
@@ -21,7 +22,7 @@ fi
 if [ "$which" = thread ] || [ "$which" = all ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DTOLLOVANE_BUILD_BENCHMARKS=OFF -DTOLLOVANE_SANITIZE=thread > /dev/null
-    cmake --build "$root/build-tsan" --parallel "$(nproc)" --target tollovane_tests
+    cmake --build "$root/build-tsan" --parallel "$(nproc)" --target tollovane_editor_tests
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan-suppressions.txt" \
-        "$root/build-tsan/tests/tollovane_tests" --gtest_filter='Threading.*'
+        "$root/build-tsan/tests/tollovane_editor_tests" --gtest_filter='Threading.*'
 fi

@@ -92,13 +92,6 @@ float legalValue (const Spec& spec, double value)
     return juce::NormalisableRange<float> (spec.start, spec.end, spec.interval, spec.skew).snapToLegalValue (inRange);
 }
 
-RatioMode ratioModeForStep (int ratioStep)
-{
-    if (ratioStep > 9)
-        return RatioMode::allIn;
-    return ratioStep == 9 ? RatioMode::ninetyNine : RatioMode::standard;
-}
-
 Values defaults()
 {
     Values values {};

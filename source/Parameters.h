@@ -82,7 +82,10 @@ const Spec* find (const char* id);
 // continuous parameter, the nearest index for a choice, 0 or 1 for a toggle).
 float legalValue (const Spec& spec, double value);
 
-RatioMode ratioModeForStep (int ratioStep);
+constexpr RatioMode ratioModeForStep (int ratioStep)
+{
+    return ratioStep > 9 ? RatioMode::allIn : (ratioStep == 9 ? RatioMode::ninetyNine : RatioMode::standard);
+}
 
 // The raw values in host order, as the parameters hold them. A value that is not finite (a
 // missing parameter reads as NaN) takes the parameter's default.

@@ -1,7 +1,5 @@
 #include "StateDocument.h"
 
-#include "Parameters.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -352,5 +350,16 @@ void resolveParameters (juce::ValueTree& state)
         // change within a float's rounding of the current value, JUCE 7 makes it).
         child.setProperty (valueProperty, (double) Parameters::legalValue (spec, value.value_or (spec.defaultValue)), nullptr);
     }
+}
+
+Parameters::Values parameterValues (const juce::ValueTree& document)
+{
+    auto state = document.createCopy();
+    resolveParameters (state);
+
+    Parameters::Values values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = (float) (double) state.getChildWithProperty (idProperty, juce::String (Parameters::table[i].id))[valueProperty];
+    return values;
 }
 } // namespace StateDocument

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Parameters.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
@@ -32,4 +34,7 @@ std::optional<double> readNumber (const juce::var& value);
 // parameter without a child gets one holding its default, so the next save writes every value;
 // every value is brought into its parameter's range and onto its grid, as the parameter will hold it.
 void resolveParameters (juce::ValueTree& state);
+
+// The values a state tree gives the parameters, in host order, resolved as a restore resolves them.
+Parameters::Values parameterValues (const juce::ValueTree& document);
 } // namespace StateDocument

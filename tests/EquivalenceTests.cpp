@@ -1,4 +1,5 @@
 #include "DemoSignal.h"
+#include "Parameters.h"
 #include "dsp/FourEngineCompressor.h"
 #include "reference/FourEngineCompressor.h"
 
@@ -135,12 +136,11 @@ struct EquivalenceCase
 
 ParameterSnapshot snapshotFor (const EquivalenceCase& c)
 {
-    constexpr float ratios[] = { 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 12.0f, 20.0f, 99.0f, 99.0f };
     ParameterSnapshot snapshot;
     snapshot.thresholdDb = -24.0f;
     snapshot.attackMs = 5.0f;
-    snapshot.ratio = ratios[c.ratioIndex];
-    snapshot.ratioMode = c.ratioIndex == 10 ? 2 : (c.ratioIndex == 9 ? 1 : 0);
+    snapshot.ratio = Parameters::ratioSteps[(size_t) c.ratioIndex];
+    snapshot.ratioMode = (int) Parameters::ratioModeForStep (c.ratioIndex);
     snapshot.harmAmount = 0.8f * c.harmPercent / 100.0f;
     snapshot.autoMakeup = c.autoMakeup;
     snapshot.makeupDb = c.makeupDb;
@@ -254,10 +254,10 @@ float standardRatioAt (double progress)
 // Standard 4:1, "99:1", "ALL IN", standard again: each a quarter of the render.
 ParameterSnapshot withEngineSwitched (ParameterSnapshot snapshot, double progress)
 {
-    constexpr std::pair<int, float> engines[] = { { 0, 4.0f }, { 1, 99.0f }, { 2, 99.0f }, { 0, 4.0f } };
-    const auto& [mode, ratio] = engines[std::min ((int) (progress * 4.0), 3)];
-    snapshot.ratioMode = mode;
-    snapshot.ratio = ratio;
+    constexpr int ratioSteps[] = { 4, 9, 10, 4 };
+    const int step = ratioSteps[std::min ((int) (progress * 4.0), 3)];
+    snapshot.ratioMode = (int) Parameters::ratioModeForStep (step);
+    snapshot.ratio = Parameters::ratioSteps[(size_t) step];
     return snapshot;
 }
 

@@ -1,4 +1,5 @@
 #include "FixedTempoPlayHead.h"
+#include "Parameters.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -17,93 +18,6 @@ int oversamplerLatency()
 }
 
 } // namespace
-
-//==============================================================================
-struct SnapshotCase
-{
-    const char* name;
-    std::vector<std::pair<const char*, float>> settings;
-    double hostBpm; // 0: no play head
-    ParameterSnapshot expected;
-};
-
-class SnapshotConversion : public testing::TestWithParam<SnapshotCase>
-{
-};
-
-TEST_P (SnapshotConversion, GivesTheEngineeringUnits)
-{
-    const auto& row = GetParam();
-    TamberAudioProcessor processor;
-    for (const auto& [id, value] : row.settings)
-        setParameter (processor, id, value);
-
-    if (row.hostBpm > 0.0)
-    {
-        // The tempo reaches the snapshot through one processing call, as in a host.
-        FixedTempoPlayHead head (row.hostBpm);
-        processor.setPlayHead (&head);
-        prepare (processor, 48000.0, 64);
-        juce::AudioBuffer<float> block (2, 64);
-        block.clear();
-        process (processor, block, 64);
-        processor.setPlayHead (nullptr);
-    }
-
-    const auto s = processor.gatherParameters();
-    const auto& e = row.expected;
-    EXPECT_FLOAT_EQ (s.thresholdDb, e.thresholdDb);
-    EXPECT_FLOAT_EQ (s.attackMs, e.attackMs);
-    EXPECT_FLOAT_EQ (s.releaseMs, e.releaseMs);
-    EXPECT_FLOAT_EQ (s.ratio, e.ratio);
-    EXPECT_FLOAT_EQ (s.mix, e.mix);
-    EXPECT_FLOAT_EQ (s.makeupDb, e.makeupDb);
-    EXPECT_FLOAT_EQ (s.width, e.width);
-    EXPECT_FLOAT_EQ (s.sidechainHpHz, e.sidechainHpHz);
-    EXPECT_FLOAT_EQ (s.harmAmount, e.harmAmount);
-    EXPECT_EQ (s.ratioMode, e.ratioMode);
-    EXPECT_EQ (s.rmsDetector, e.rmsDetector);
-    EXPECT_EQ (s.autoRelease, e.autoRelease);
-    EXPECT_EQ (s.autoMakeup, e.autoMakeup);
-}
-
-namespace
-{
-ParameterSnapshot defaultsWith (const std::function<void (ParameterSnapshot&)>& change)
-{
-    ParameterSnapshot s; // thresholdDb -12, attackMs 8, releaseMs 300, ratio 4, mix 1, width 1, ...
-    change (s);
-    return s;
-}
-
-const SnapshotCase snapshotCases[] = {
-    { "Defaults", {}, 0.0, defaultsWith ([] (auto&) {}) },
-    { "AutoReleaseInMilliseconds", { { "release", 7.0f } }, 0.0,
-      defaultsWith ([] (auto& s) { s.releaseMs = 2400.0f; s.autoRelease = true; }) },
-    { "OneBarAt120Bpm", { { "release", 7.0f }, { "sync", 1.0f } }, 0.0,
-      defaultsWith ([] (auto& s) { s.releaseMs = 2000.0f; }) },
-    { "Note128thAt120Bpm", { { "release", 0.0f }, { "sync", 1.0f } }, 0.0,
-      defaultsWith ([] (auto& s) { s.releaseMs = 15.625f; }) },
-    { "QuarterNoteAtReportedTempo", { { "release", 5.0f }, { "sync", 1.0f } }, 60.0,
-      defaultsWith ([] (auto& s) { s.releaseMs = 1000.0f; }) },
-    { "TempoBelowOneBpmCountsAsOne", { { "release", 5.0f }, { "sync", 1.0f } }, 0.25,
-      defaultsWith ([] (auto& s) { s.releaseMs = 60000.0f; }) },
-    { "NinetyNine", { { "ratio", 9.0f } }, 0.0, defaultsWith ([] (auto& s) { s.ratio = 99.0f; s.ratioMode = 1; }) },
-    { "AllIn", { { "ratio", 10.0f } }, 0.0, defaultsWith ([] (auto& s) { s.ratio = 99.0f; s.ratioMode = 2; }) },
-    { "TwentyToOne", { { "ratio", 8.0f } }, 0.0, defaultsWith ([] (auto& s) { s.ratio = 20.0f; }) },
-    { "UnityRatio", { { "ratio", 0.0f } }, 0.0, defaultsWith ([] (auto& s) { s.ratio = 1.0f; }) },
-    { "WideHarmMix", { { "wide", 100.0f }, { "harm", 100.0f }, { "mix", 50.0f } }, 0.0,
-      defaultsWith ([] (auto& s) { s.width = 1.5f; s.harmAmount = 0.8f; s.mix = 0.5f; }) },
-    { "RmsAndAutoMakeup", { { "detector", 1.0f }, { "autoMakeup", 1.0f } }, 0.0,
-      defaultsWith ([] (auto& s) { s.rmsDetector = true; s.autoMakeup = true; }) },
-    { "LowestThresholdAndExtremes",
-      { { "threshold", -36.0f }, { "attack", 120.0f }, { "makeup", -24.0f }, { "sidechainHp", 300.0f } }, 0.0,
-      defaultsWith ([] (auto& s) { s.thresholdDb = -36.0f; s.attackMs = 120.0f; s.makeupDb = -24.0f; s.sidechainHpHz = 300.0f; }) },
-};
-} // namespace
-
-INSTANTIATE_TEST_SUITE_P (Processor, SnapshotConversion, testing::ValuesIn (snapshotCases),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (Parameters, SkewedRangesPutTheirMidpointsWhereExpected)
 {
@@ -136,23 +50,43 @@ TEST (Parameters, HostsSeeTwelveParametersInLayoutOrder)
     EXPECT_EQ (parameters[5]->getCurrentValueAsText(), "300 ms / 1/16");
 }
 
-TEST (Parameters, NonFiniteRawValuesFallBackToDefaults)
+TEST (Parameters, GatherParametersReadsEveryParameterAndTheReportedTempo)
 {
+    // Every parameter away from its default, in host order.
+    const Parameters::Values values { 1.0f, 1.0f, 40.0f, -20.5f, 33.3f, 5.0f, 9.0f, 70.0f, -6.5f, 25.0f, 1.0f, 120.0f };
     TamberAudioProcessor processor;
-    for (const auto* id : { "threshold", "attack", "release", "ratio", "mix", "wide", "harm", "sync", "detector" })
-        processor.valueTreeState.getRawParameterValue (id)->store (std::numeric_limits<float>::quiet_NaN());
-    processor.valueTreeState.getRawParameterValue ("autoMakeup")->store (std::numeric_limits<float>::infinity());
+    for (int i = 0; i < Parameters::count; ++i)
+        setParameter (processor, Parameters::table[(size_t) i].id, values[(size_t) i]);
+
+    // The tempo reaches the snapshot through one processing call, as in a host.
+    FixedTempoPlayHead head (60.0);
+    processor.setPlayHead (&head);
+    prepare (processor, 48000.0, 64);
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    process (processor, block, 64);
+    processor.setPlayHead (nullptr);
+
+    Parameters::Values held {};
+    for (int i = 0; i < Parameters::count; ++i)
+        held[(size_t) i] = processor.valueTreeState.getRawParameterValue (Parameters::table[(size_t) i].id)->load();
 
     const auto s = processor.gatherParameters();
-    EXPECT_EQ (s.thresholdDb, -12.0f);
-    EXPECT_EQ (s.attackMs, 8.0f);
-    EXPECT_EQ (s.releaseMs, 300.0f);
-    EXPECT_EQ (s.ratio, 4.0f);
-    EXPECT_EQ (s.mix, 1.0f);
-    EXPECT_EQ (s.width, 1.0f);
-    EXPECT_EQ (s.harmAmount, 0.0f);
-    EXPECT_FALSE (s.autoMakeup);
-    EXPECT_FALSE (s.rmsDetector);
+    const auto e = Parameters::snapshotOf (held, 60.0f);
+    EXPECT_EQ (s.releaseMs, 1000.0f); // a quarter note at 60 BPM
+    EXPECT_EQ (s.thresholdDb, e.thresholdDb);
+    EXPECT_EQ (s.attackMs, e.attackMs);
+    EXPECT_EQ (s.releaseMs, e.releaseMs);
+    EXPECT_EQ (s.ratio, e.ratio);
+    EXPECT_EQ (s.mix, e.mix);
+    EXPECT_EQ (s.makeupDb, e.makeupDb);
+    EXPECT_EQ (s.width, e.width);
+    EXPECT_EQ (s.sidechainHpHz, e.sidechainHpHz);
+    EXPECT_EQ (s.harmAmount, e.harmAmount);
+    EXPECT_EQ (s.ratioMode, e.ratioMode);
+    EXPECT_EQ (s.rmsDetector, e.rmsDetector);
+    EXPECT_EQ (s.autoRelease, e.autoRelease);
+    EXPECT_EQ (s.autoMakeup, e.autoMakeup);
 }
 
 TEST (Parameters, ABrokenHostTempoIsIgnored)

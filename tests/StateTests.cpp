@@ -1,6 +1,5 @@
 #include "ProcessorHarness.h"
 #include "StateDocument.h"
-#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -413,55 +412,3 @@ TEST (StateBlob, AFreshInstanceHoldsEveryDefaultExactly)
     EXPECT_EQ (snapshot.thresholdDb, -12.0f);
 }
 
-//==============================================================================
-TEST (StateDocumentFile, ReadsWhatAnEditorMightSaveAndNothingBeyondTheBound)
-{
-    const TemporaryFolder temporary ("tollovane-state-test");
-    const auto folder = temporary.get();
-
-    const std::string text = document (param ("threshold", "-20"));
-    const auto utf16 = [&] (bool bigEndian)
-    {
-        std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
-        for (const char c : text)
-            bytes += bigEndian ? std::string { '\0', c } : std::string { c, '\0' };
-        return bytes;
-    };
-
-    const struct
-    {
-        const char* name;
-        std::string bytes;
-        bool parses;
-    } cases[] = {
-        { "utf8", text, true },
-        { "utf8-bom", "\xef\xbb\xbf" + text, true },
-        { "utf16-le", utf16 (false), true },
-        { "utf16-be", utf16 (true), true },
-        { "empty", "", false },
-        { "huge", document (param ("threshold", "-20") + "<!--" + std::string (200000, 'x') + "-->"), false },
-        { "ends-inside-a-character-reference", "<PARAMETERS>" + param ("threshold", "-20") + "&#65\r\n", false },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto file = folder.getChildFile (juce::String (c.name) + ".tollovane");
-        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
-        const auto xml = StateDocument::parseFile (file);
-        EXPECT_EQ (xml != nullptr, c.parses) << c.name;
-        if (xml != nullptr)
-        {
-            EXPECT_EQ (xml->getChildByName ("PARAM")->getStringAttribute ("value"), "-20") << c.name;
-        }
-    }
-
-    EXPECT_TRUE (StateDocument::parseFile (folder.getChildFile ("missing.tollovane")) == nullptr);
-    EXPECT_TRUE (StateDocument::parseFile (folder) == nullptr);
-
-    // A device reports no size and never ends: it must be read only up to the bound.
-    const juce::File endless ("/dev/zero");
-    if (endless.exists())
-    {
-        EXPECT_TRUE (StateDocument::parseFile (endless) == nullptr);
-    }
-}

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#if JUCE_LINUX
+#if TOLLOVANE_TESTS_OPEN_WINDOWS
 #include <X11/Xlib.h>
 
 namespace
@@ -21,7 +21,7 @@ int ignoreXError (Display*, XErrorEvent*)
 // The parameter tree and the editor need JUCE's message manager, as they do inside a host.
 int main (int argc, char** argv)
 {
-#if JUCE_LINUX
+#if TOLLOVANE_TESTS_OPEN_WINDOWS
     XSetErrorHandler (ignoreXError);
 #endif
     juce::ScopedJuceInitialiser_GUI juceSupport;

@@ -21,7 +21,10 @@ import tempfile
 import xml.etree.ElementTree as ElementTree
 
 import host_state
-import hostlib
+HERE = os.path.dirname(os.path.abspath(__file__))
+# What the host tests share with the benchmarks: the material, lv2proc and headless Ardour.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "hosting"))
+import hostlib  # noqa: E402
 
 # Values in the state document are the parameters' own values; Ardour shows a VST3 parameter
 # normalised to 0..1 and prints it with nine digits.
@@ -64,7 +67,7 @@ def vst3_restore(args, work):
     _, end = hostlib.blob_xml(saved)
     host_state.vst3_write(session, hostlib.make_blob(ElementTree.tostring(expected, encoding="unicode")) + saved[end:])
 
-    output = hostlib.run_ardour(["ardour7-lua", os.path.join(hostlib.HERE, "ardour_reopen.lua")], env)
+    output = hostlib.run_ardour(["ardour7-lua", os.path.join(HERE, "ardour_reopen.lua")], env)
     shown = {name: float(value) for name, value in CONTROL.findall(output)}
     failures = []
     for child in expected:
@@ -93,7 +96,7 @@ def lv2_presets(args, work):
     env = hostlib.ardour_environment(args.build_dir, "lv2", {})
     session = hostlib.create_session(env, work, 1)
     env["PRESETS"] = ";".join(hostlib.FACTORY_PRESETS)
-    output = hostlib.run_ardour(["ardour7-lua", os.path.join(hostlib.HERE, "ardour_presets.lua")], env)
+    output = hostlib.run_ardour(["ardour7-lua", os.path.join(HERE, "ardour_presets.lua")], env)
 
     failures = [] if "unnamed preset offered: false" in output else ["Ardour offers a preset without a name"]
     loaded = LOADED.findall(output)

@@ -12,7 +12,10 @@ import argparse
 import os
 import sys
 
-import hostlib
+HERE = os.path.dirname(os.path.abspath(__file__))
+# What the host tests share with the benchmarks: the material, lv2proc and headless Ardour.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "hosting"))
+import hostlib  # noqa: E402
 
 MATERIAL_SECONDS = 8.0
 

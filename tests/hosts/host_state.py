@@ -17,7 +17,10 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
-import hostlib
+HERE = os.path.dirname(os.path.abspath(__file__))
+# What the host tests share with the benchmarks: the material, lv2proc and headless Ardour.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "hosting"))
+import hostlib  # noqa: E402
 
 # The same allowance as for the host-equivalence runs through Ardour.
 ARDOUR_TOLERANCE = (3e-3, -70.0)
@@ -109,7 +112,7 @@ def main():
     failures = [f for f in check_state(saved, "first save") if "tollovanePreset" not in f]
     write(session, with_identity(saved))
 
-    hostlib.run_ardour(["ardour7-lua", os.path.join(hostlib.HERE, "ardour_reopen.lua")], env)
+    hostlib.run_ardour(["ardour7-lua", os.path.join(HERE, "ardour_reopen.lua")], env)
     failures += check_state(read(session), "saved again after reopening")
 
     # The reopened session plays with the restored settings.

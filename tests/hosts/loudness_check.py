@@ -11,7 +11,10 @@ import os
 import re
 import sys
 
-import hostlib
+HERE = os.path.dirname(os.path.abspath(__file__))
+# What the host tests share with the benchmarks: the material, lv2proc and headless Ardour.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "hosting"))
+import hostlib  # noqa: E402
 
 CEILING_DB = -1.0
 AGREEMENT_DB = 0.1

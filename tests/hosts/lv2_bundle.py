@@ -15,7 +15,10 @@ import re
 import sys
 import tempfile
 
-import hostlib
+HERE = os.path.dirname(os.path.abspath(__file__))
+# What the host tests share with the benchmarks: the material, lv2proc and headless Ardour.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "hosting"))
+import hostlib  # noqa: E402
 
 # As for the host-equivalence runs through lv2proc.
 LV2PROC_TOLERANCE = (3e-3, -70.0)

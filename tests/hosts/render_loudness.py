@@ -26,7 +26,10 @@ import sys
 import numpy as np
 import soundfile as sf
 
-import hostlib
+HERE = os.path.dirname(os.path.abspath(__file__))
+# What the host tests share with the benchmarks: the material, lv2proc and headless Ardour.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "hosting"))
+import hostlib  # noqa: E402
 
 LOUDNESS_LU = 0.1
 TRUE_PEAK_DB = 0.2

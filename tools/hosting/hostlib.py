@@ -97,12 +97,12 @@ def vst3_bundle(build_dir):
 
 def prepare(work):
     os.makedirs(work, exist_ok=True)
-    run(["gcc", "-std=c11", "-O2", "-o", lv2proc(work), os.path.join(HERE, "tools", "lv2proc.c"),
+    run(["gcc", "-std=c11", "-O2", "-o", lv2proc(work), os.path.join(HERE, "lv2proc.c"),
          *subprocess.run(["pkg-config", "--cflags", "--libs", "lilv-0", "sndfile"], capture_output=True,
                          text=True, check=True).stdout.split(), "-lm"])
     drums = os.path.join(work, "drums.wav")
-    run(["/usr/bin/python3", os.path.join(HERE, "tools", "make_drumloop.py"), drums])
-    run(["sh", os.path.join(HERE, "tools", "render_music.sh"), work])
+    run(["/usr/bin/python3", os.path.join(HERE, "make_drumloop.py"), drums])
+    run(["sh", os.path.join(HERE, "render_music.sh"), work])
     silence = os.path.join(work, "silence.wav")
     run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "24", silence, "trim", "0", str(SILENCE_SECONDS)])
     for name, source in (("drums", drums), ("music", os.path.join(work, "music_48k_24b.wav"))):
