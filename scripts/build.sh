@@ -2,7 +2,8 @@
 # Configures and builds Tollovane in ./build (Release). Extra arguments go to the build step,
 # for example a target name: scripts/build.sh --target tollovane-render
 # Environment: TOLLOVANE_BUILD_DIR (another build folder), TOLLOVANE_JUCE8_DIR (a JUCE 8 source
-# tree to build against instead of the system JUCE package).
+# tree to build against instead of the system JUCE package), TOLLOVANE_BUILD_TESTS (ON or OFF:
+# build the tests and benchmarks, which need the packages of the full dependency set).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TOLLOVANE_BUILD_DIR:-$root/build}"
@@ -10,6 +11,9 @@ build_dir="${TOLLOVANE_BUILD_DIR:-$root/build}"
 configure=(-DCMAKE_BUILD_TYPE=Release)
 if [ ! -f "$build_dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
     configure+=(-G Ninja)
+fi
+if [ -n "${TOLLOVANE_BUILD_TESTS:-}" ]; then
+    configure+=("-DTOLLOVANE_BUILD_TESTS=$TOLLOVANE_BUILD_TESTS" "-DTOLLOVANE_BUILD_BENCHMARKS=$TOLLOVANE_BUILD_TESTS")
 fi
 if [ -n "${TOLLOVANE_JUCE8_DIR:-}" ]; then
     configure+=("-DTOLLOVANE_JUCE8_DIR=$TOLLOVANE_JUCE8_DIR")

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs every Debian package needed to build Tollovane, run its tests and use its tools.
-# Safe to run again: apt-get skips what is already installed.
+# Installs the Debian packages Tollovane needs. Safe to run again: apt-get skips what is already
+# installed.
+#   scripts/install-dependencies.sh build   what building the plug-in, the renderer and the Debian
+#                                           package needs (command one)
+#   scripts/install-dependencies.sh         that and everything the tests, benchmarks, sanitizers,
+#                                           fuzzers and host checks use (command two)
 set -euo pipefail
 
 packages=(
-    # compiler and build system
-    g++ cmake ninja-build pkg-config
+    # compiler and build system; dpkg-dev and file make the Debian package
+    g++ cmake ninja-build pkg-config dpkg-dev file
     # JUCE and the system libraries its modules build against
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev
@@ -14,19 +18,24 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     # the renderer's loudness and true-peak meter
     libebur128-dev
-    # tests, benchmarks, sanitizers and fuzzing
-    libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libfuzzer-14-dev
-    # checking the installed LV2 bundle
-    lilv-utils
-    # the host tests: an offline LV2 host, a real DAW, real test material and independent meters
-    liblilv-dev libsndfile1-dev lv2-dev ardour
-    hydrogen-drumkits fluidsynth fluid-soundfont-gm sox ffmpeg
-    python3 python3-numpy python3-soundfile
-    # the editor in real windows on a virtual screen: tests, the sanitizer check, screenshots
-    xvfb xauth xdotool imagemagick
-    # the peers the benchmark script times next to the plug-in
-    lsp-plugins-lv2 x42-plugins
 )
+
+if [ "${1:-}" != build ]; then
+    packages+=(
+        # tests, benchmarks, sanitizers and fuzzing
+        libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev libfuzzer-14-dev
+        # checking the installed LV2 bundle and the Debian package
+        lilv-utils lintian
+        # the host tests: an offline LV2 host, a real DAW, real test material and independent meters
+        liblilv-dev libsndfile1-dev lv2-dev ardour
+        hydrogen-drumkits fluidsynth fluid-soundfont-gm sox ffmpeg
+        python3 python3-numpy python3-soundfile
+        # the editor in real windows on a virtual screen: tests, the sanitizer check, screenshots
+        xvfb xauth xdotool imagemagick
+        # the peers the benchmark script times next to the plug-in
+        lsp-plugins-lv2 x42-plugins
+    )
+fi
 
 sudo_if_needed() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -38,7 +47,7 @@ for package in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-    echo "All build dependencies are installed."
+    echo "All the packages needed are installed."
     exit 0
 fi
 

@@ -5,6 +5,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TOLLOVANE_BUILD_DIR:-$root/build}"
 
 "$root/scripts/install-dependencies.sh"
-"$root/scripts/build.sh"
+TOLLOVANE_BUILD_TESTS=ON "$root/scripts/build.sh"
 # Everything but the hour-long render (ctest -L long runs it).
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" -LE long "$@"

@@ -32,6 +32,7 @@ std::vector<Picture> allPictures()
         { "meter_short.png", [] (const ArtFonts&) { return WidgetArt::renderGainReductionColumn(); } },
         { "screen_knob.png", [] (const ArtFonts&) { return WidgetArt::renderKnobScreen(); } },
         { "switch_down.png", [] (const ArtFonts& fonts) { return WidgetArt::renderSwitch (fonts, true); } },
+        { "tollovane-icon.png", [] (const ArtFonts&) { return KnobArt::renderApplicationIcon(); } },
         { "switch_up.png", [] (const ArtFonts& fonts) { return WidgetArt::renderSwitch (fonts, false); } },
     };
 

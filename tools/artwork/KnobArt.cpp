@@ -246,6 +246,20 @@ juce::Image renderSmallKnobStrip()
     return renderStrip (smallDesign);
 }
 
+juce::Image renderApplicationIcon()
+{
+    constexpr int size = 256;
+    constexpr float margin = 4.0f; // frame pixels around the skirt
+    const float scale = (float) size / (2.0f * (largeDesign.skirtRadius + margin));
+    const float threeQuarters = KnobGeometry::sweepStartDegrees + 0.75f * KnobGeometry::sweepDegrees;
+    const KnobShader shader (largeDesign, juce::degreesToRadians (threeQuarters));
+    const auto pivot = KnobGeometry::framePivot;
+    const float centre = (float) size / 2.0f;
+    return Shading::renderSupersampled (size, size, samplesPerAxis, [&] (float x, float y) {
+        return shader.shade (pivot.x + (x - centre) / scale, pivot.y + (y - centre) / scale);
+    });
+}
+
 float largeKnobRadius()
 {
     return largeDesign.skirtRadius;

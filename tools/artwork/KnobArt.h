@@ -12,6 +12,9 @@ juce::Image renderLargeKnobStrip();
 // that runs to the rim, so the selector knobs read differently from the main controls.
 juce::Image renderSmallKnobStrip();
 
+// The standalone application's icon, 256 x 256: the large knob turned to three quarters.
+juce::Image renderApplicationIcon();
+
 // Radius of each knob's skirt in frame pixels; the panel prints its scale just outside it.
 float largeKnobRadius();
 float smallKnobRadius();

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "Parameters.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -20,6 +22,27 @@ std::optional<double> parseNumber (const juce::String& text)
     if (end != characters.c_str() + characters.size() || ! std::isfinite (value))
         return std::nullopt;
     return value;
+}
+
+// One line per parameter, from the parameter table: its id, name and what --set takes.
+juce::String parameterList()
+{
+    juce::String list;
+    for (const auto& spec : Parameters::table)
+    {
+        juce::String accepts;
+        if (spec.kind == Parameters::Kind::toggle)
+            accepts = "0 or 1";
+        else if (spec.kind == Parameters::Kind::continuous)
+            accepts = juce::String (spec.start) + " to " + juce::String (spec.end);
+        else
+            for (int index = 0; index < spec.choices.size; ++index)
+                accepts << (index == 0 ? "" : ", ") << index << " " << spec.choices.names[index];
+
+        list << "  " << juce::String (spec.id).paddedRight (' ', 13) << juce::String (spec.name).paddedRight (' ', 15)
+             << accepts << "\n";
+    }
+    return list;
 }
 } // namespace
 
@@ -56,8 +79,8 @@ juce::String RenderOptions::usage()
            "  --discard              render and measure, write no file\n"
            "  -h, --help             show this help\n"
            "\n"
-           "Parameter ids: detector sync wide threshold attack release ratio mix makeup harm\n"
-           "               autoMakeup sidechainHp\n";
+           "Parameters (--set and --automate take the id and a value in the parameter's own units):\n"
+           + parameterList();
 }
 
 juce::String RenderOptions::parse (const juce::StringArray& arguments, RenderOptions& options)
