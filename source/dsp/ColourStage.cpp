@@ -1,5 +1,6 @@
 #include "ColourStage.h"
 
+#include "Clamp.h"
 #include "FloatComparison.h"
 #include "VectorMath.h"
 
@@ -42,11 +43,6 @@ struct ChunkSettings
     float standardAtanOfSlope; // from the float library, as a per-sample evaluation gets them
     float standardTanhOfBias;
 };
-
-float clamp01 (float x)
-{
-    return juce::jlimit (0.0f, 1.0f, x);
-}
 
 void setCoefficients (DoubleBiquad& biquad, double b0, double b1, double b2, double a0, double a1, double a2)
 {

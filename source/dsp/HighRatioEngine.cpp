@@ -1,5 +1,6 @@
 #include "HighRatioEngine.h"
 
+#include "Clamp.h"
 #include "StaticCurve.h"
 
 #include <algorithm>
@@ -8,11 +9,6 @@
 namespace
 {
 constexpr float minimumTimeMs = 0.05f;
-
-float clamp01 (float x)
-{
-    return std::min (std::max (x, 0.0f), 1.0f);
-}
 } // namespace
 
 float HighRatioEngine::onePole (double seconds) const

@@ -1,5 +1,7 @@
 #include "ColourStage.h"
 
+#include "dsp/Clamp.h"
+
 #include <cmath>
 
 namespace reference
@@ -41,11 +43,6 @@ float roundedTanh (float x)
 float roundedAtan (float x)
 {
     return (float) std::atan ((double) x);
-}
-
-float clamp01 (float x)
-{
-    return juce::jlimit (0.0f, 1.0f, x);
 }
 
 void setCoefficients (DoubleBiquad& biquad, double b0, double b1, double b2, double a0, double a1, double a2)
