@@ -150,7 +150,6 @@ void FourEngineCompressor::processSubBlock (juce::AudioBuffer<float>& view, int 
                                                  makeupSmoother.getCurrentValue(),
                                                  snapshot.ratio,
                                                  model.thresholdOffsetDb,
-                                                 model.ratioScale,
                                                  snapshot.ratioMode,
                                                  snapshot.autoMakeup };
     makeup.process (wetBuffer, c, numSamples, makeupSettings);

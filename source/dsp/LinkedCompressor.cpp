@@ -216,7 +216,7 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
                    ? 0.0f
                    : staticGainReductionDb (levelDbValue, controls.thresholdDb[i] + model.thresholdOffsetDb,
                                             std::max (model.kneeDb, 0.0f),
-                                            std::max (controls.ratio[i] * model.ratioScale, 1.0f));
+                                            std::max (controls.ratio[i], 1.0f));
     };
 
     const auto applyGain = [&] (int i, float applied, float reductionDb)
@@ -255,7 +255,7 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
                 const auto outcome = highRatioEngine.process (
                     engineKind, { detection.rectifiedPeak, detection.largestMeanSquare, detection.level, levelDbValue,
                                   controls.thresholdDb[i] + model.thresholdOffsetDb, controls.ratio[i],
-                                  std::max (controls.ratio[i] * model.ratioScale, 1.0f), controls.attackMs[i],
+                                  std::max (controls.ratio[i], 1.0f), controls.attackMs[i],
                                   controls.releaseMs[i] * model.releaseScale, previousReduction });
                 reductionDb = outcome.targetReductionDb;
                 smoothGain (exactlyEqual (reductionDb, 0.0f) ? 1.0f : gainOf (reductionDb), detection.attackCoefficient,

@@ -165,7 +165,6 @@ void FourEngineCompressor::processSubBlock (juce::AudioBuffer<float>& view, int 
                                                  makeupSmoother.getCurrentValue(),
                                                  snapshot.ratio,
                                                  model.thresholdOffsetDb,
-                                                 model.ratioScale,
                                                  snapshot.ratioMode,
                                                  snapshot.autoMakeup };
     makeup.process (wetBuffer, c, numSamples, makeupSettings);
@@ -307,7 +306,7 @@ void FourEngineCompressor::runCompressor (int c, int numSamples, const Parameter
         attackPerSample[(size_t) i] = attackMs;
 
         const float effectiveThreshold = threshold + model.thresholdOffsetDb;
-        const float effectiveRatio = std::max (smoothedRatio * model.ratioScale, 1.0f);
+        const float effectiveRatio = std::max (smoothedRatio, 1.0f);
         const float engineReleaseMs = releaseMs * model.releaseScale;
         updateCachedCoefficients (attackMs * model.attackScale, engineReleaseMs);
 
