@@ -42,7 +42,16 @@ public:
     float getHoldCounter() const { return holdCounter; }
 
 private:
+    // The one-pole coefficients of the states for one engine.
+    struct StateCoefficients
+    {
+        float driveRise, transientDecay, pushRise, pushFall;
+    };
+
     float onePole (double seconds) const;
+    StateCoefficients coefficientsFor (Kind kind) const;
+    template <Kind kind>
+    Output processAs (const Input& input);
 
     double sampleRate = 44100.0;
 
