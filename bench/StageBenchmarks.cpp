@@ -99,7 +99,7 @@ void makeupStage (benchmark::State& state)
     const bool autoMakeup = state.range (0) != 0;
     Makeup makeup;
     makeup.prepare (sampleRate, autoMakeup);
-    const typename Makeup::Settings settings { -20.0f, 4.0f, 3.0f, 4.0f, 0.0f, 1.0f, 0, autoMakeup };
+    const typename Makeup::Settings settings { -20.0f, 4.0f, 3.0f, 4.0f, 0.0f, 0, autoMakeup };
     BlockLoop::run (state, demo(), [&] (juce::AudioBuffer<float>& block) { makeup.process (block, 2, blockSize, settings); });
 }
 BENCHMARK_TEMPLATE (makeupStage, reference::MakeupStage)->ArgName ("autoMakeup")->Arg (0)->Arg (1);

@@ -1,5 +1,8 @@
 #include "ColourStage.h"
 
+#include "dsp/Clamp.h"
+#include "dsp/ColourFilters.h"
+
 #include <cmath>
 
 namespace reference
@@ -7,10 +10,6 @@ namespace reference
 namespace
 {
 constexpr double lowpassHz = 1900.0;
-constexpr double tiltGainDb = 6.0;
-constexpr double lowBellHz = 10.0;
-constexpr double lowBellQ = 0.15;
-constexpr double highShelfHz = 10000.0;
 constexpr float harmonicScale = 0.8f; // the harm amount 0..0.8 becomes 0..1
 
 // Per ratio mode: the shaper's tanh gain and blend, and the constants of its wet mix.
@@ -43,48 +42,6 @@ float roundedAtan (float x)
     return (float) std::atan ((double) x);
 }
 
-float clamp01 (float x)
-{
-    return juce::jlimit (0.0f, 1.0f, x);
-}
-
-void setCoefficients (DoubleBiquad& biquad, double b0, double b1, double b2, double a0, double a1, double a2)
-{
-    biquad.b0 = b0 / a0;
-    biquad.b1 = b1 / a0;
-    biquad.b2 = b2 / a0;
-    biquad.a1 = a1 / a0;
-    biquad.a2 = a2 / a0;
-    biquad.reset();
-}
-
-// Audio-EQ-cookbook peaking filter.
-void designLowBell (DoubleBiquad& biquad, double rate)
-{
-    const double a = std::pow (10.0, tiltGainDb / 40.0);
-    const double w0 = juce::MathConstants<double>::twoPi * lowBellHz / rate;
-    const double alpha = std::sin (w0) / (2.0 * lowBellQ);
-    const double cosW0 = std::cos (w0);
-    setCoefficients (biquad, 1.0 + alpha * a, -2.0 * cosW0, 1.0 - alpha * a, 1.0 + alpha / a, -2.0 * cosW0,
-                     1.0 - alpha / a);
-}
-
-// Audio-EQ-cookbook high shelf with alpha = sin(w0).
-void designHighShelf (DoubleBiquad& biquad, double rate)
-{
-    const double a = std::pow (10.0, tiltGainDb / 40.0);
-    const double f0 = std::max (2.0, std::min (0.4 * rate, highShelfHz));
-    const double w0 = juce::MathConstants<double>::twoPi * f0 / rate;
-    const double cosW0 = std::cos (w0);
-    const double twoSqrtAAlpha = 2.0 * std::sqrt (a) * std::sin (w0);
-    setCoefficients (biquad,
-                     a * ((a + 1.0) + (a - 1.0) * cosW0 + twoSqrtAAlpha),
-                     -2.0 * a * ((a - 1.0) + (a + 1.0) * cosW0),
-                     a * ((a + 1.0) + (a - 1.0) * cosW0 - twoSqrtAAlpha),
-                     (a + 1.0) - (a - 1.0) * cosW0 + twoSqrtAAlpha,
-                     2.0 * ((a - 1.0) - (a + 1.0) * cosW0),
-                     (a + 1.0) - (a - 1.0) * cosW0 - twoSqrtAAlpha);
-}
 } // namespace
 
 void ColourStage::prepare (double sampleRate, int maxBlockSize)
@@ -101,8 +58,8 @@ void ColourStage::prepare (double sampleRate, int maxBlockSize)
 
     for (auto& channel : colourChannel)
     {
-        designLowBell (channel.lowBell, rate);
-        designHighShelf (channel.highShelf, rate);
+        channel.lowBell.setCoefficients (ColourFilters::lowBell (rate));
+        channel.highShelf.setCoefficients (ColourFilters::highShelf (rate));
         channel.glue.prepare (rate);
     }
 

@@ -1,5 +1,6 @@
 #include "FourEngineCompressor.h"
 
+#include "dsp/Clamp.h"
 #include "dsp/FloatComparison.h"
 #include "dsp/StaticCurve.h"
 
@@ -26,11 +27,6 @@ constexpr float envelopeFloor = 0.000001f;
 // squared detector to infinity, which never decays. Bounding the detector input at +60 dBFS, far
 // above anything a mix carries, keeps it finite and lets it recover within about a second.
 constexpr float detectorInputCeiling = 1000.0f;
-
-float clamp01 (float x)
-{
-    return juce::jlimit (0.0f, 1.0f, x);
-}
 
 float levelDb (float peak)
 {
@@ -169,7 +165,6 @@ void FourEngineCompressor::processSubBlock (juce::AudioBuffer<float>& view, int 
                                                  makeupSmoother.getCurrentValue(),
                                                  snapshot.ratio,
                                                  model.thresholdOffsetDb,
-                                                 model.ratioScale,
                                                  snapshot.ratioMode,
                                                  snapshot.autoMakeup };
     makeup.process (wetBuffer, c, numSamples, makeupSettings);
@@ -311,7 +306,7 @@ void FourEngineCompressor::runCompressor (int c, int numSamples, const Parameter
         attackPerSample[(size_t) i] = attackMs;
 
         const float effectiveThreshold = threshold + model.thresholdOffsetDb;
-        const float effectiveRatio = std::max (smoothedRatio * model.ratioScale, 1.0f);
+        const float effectiveRatio = std::max (smoothedRatio, 1.0f);
         const float engineReleaseMs = releaseMs * model.releaseScale;
         updateCachedCoefficients (attackMs * model.attackScale, engineReleaseMs);
 

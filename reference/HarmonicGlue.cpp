@@ -1,5 +1,7 @@
 #include "HarmonicGlue.h"
 
+#include "dsp/ColourFilters.h"
+
 #include <cmath>
 
 namespace reference
@@ -9,20 +11,9 @@ namespace
 constexpr double asymmetry = 0.035; // bias of the tanh that makes even harmonics
 constexpr double harmonicDrive = 1.8;
 
-enum class ButterworthKind { highPass, lowPass };
-
-juce::dsp::IIR::Coefficients<double>::Ptr makeButterworth (ButterworthKind kind, double frequency, double rate)
+juce::dsp::IIR::Coefficients<double>::Ptr coefficientsOf (const BiquadCoefficients& c)
 {
-    const double k = std::tan (juce::MathConstants<double>::pi * frequency / rate);
-    const double kk = k * k;
-    const double n = 1.0 / (1.0 + juce::MathConstants<double>::sqrt2 * k + kk);
-    const double a1 = 2.0 * (kk - 1.0) * n;
-    const double a2 = (1.0 - juce::MathConstants<double>::sqrt2 * k + kk) * n;
-
-    if (kind == ButterworthKind::highPass)
-        return new juce::dsp::IIR::Coefficients<double> (n, -2.0 * n, n, 1.0, a1, a2);
-
-    return new juce::dsp::IIR::Coefficients<double> (kk * n, 2.0 * kk * n, kk * n, 1.0, a1, a2);
+    return new juce::dsp::IIR::Coefficients<double> (c.b0, c.b1, c.b2, 1.0, c.a1, c.a2);
 }
 } // namespace
 
@@ -34,11 +25,11 @@ HarmonicGlue::HarmonicGlue()
 
 void HarmonicGlue::prepare (double sampleRate)
 {
-    const double r = std::max (sampleRate, 100.0);
-    highPassIn.coefficients = makeButterworth (ButterworthKind::highPass, std::min (0.1 * r, 180.0), r);
-    lowPassIn.coefficients = makeButterworth (ButterworthKind::lowPass, std::min (0.2 * r, 1800.0), r);
-    highPassOut.coefficients = makeButterworth (ButterworthKind::highPass, std::min (0.05 * r, 100.0), r);
-    lowPassOut.coefficients = makeButterworth (ButterworthKind::lowPass, std::min (0.3 * r, 3500.0), r);
+    const auto bands = ColourFilters::harmonicBands (sampleRate);
+    highPassIn.coefficients = coefficientsOf (bands.highPassIn);
+    lowPassIn.coefficients = coefficientsOf (bands.lowPassIn);
+    highPassOut.coefficients = coefficientsOf (bands.highPassOut);
+    lowPassOut.coefficients = coefficientsOf (bands.lowPassOut);
     reset();
 }
 

@@ -1,3 +1,4 @@
+#include "SimdLevelNames.h"
 #include "dsp/ColourStage.h"
 #include "dsp/VectorMath.h"
 
@@ -46,6 +47,11 @@ juce::AudioBuffer<float> noise (int numSamples, float level, int seed)
         for (int i = 0; i < numSamples; ++i)
             buffer.setSample (ch, i, level * (random.nextFloat() * 2.0f - 1.0f));
     return buffer;
+}
+
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
 }
 
 double magnitudeDb (const DoubleBiquad& f, double hz, double rate)
@@ -108,6 +114,84 @@ TEST (ColourStage, WithoutHarmTheFiltersContributeNothing)
             ASSERT_NEAR (c.getSample (ch, i), d.getSample (ch, i), 1e-6f) << "sample " << i;
 }
 
+// Every instruction-set variant of the stage colours bit for bit like the baseline one: same
+// arithmetic, no fused multiply-add. Blocks of uneven length put chunk and vector ends in many
+// places; the reduction, harm and attack move, and harm rests at 0 for a while, which takes the
+// shortcut past the tanh layer.
+namespace
+{
+struct LevelCase
+{
+    const char* name;
+    int ratioMode;
+    int numChannels;
+};
+
+void PrintTo (const LevelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ColourStageLevels : public testing::TestWithParam<LevelCase>
+{
+};
+
+juce::AudioBuffer<float> colourAtLevel (SimdLevel level, const LevelCase& c, const juce::AudioBuffer<float>& input)
+{
+    constexpr int blockSizes[] = { 512, 37, 200, 1, 129 };
+    ColourStage stage;
+    stage.setSimdLevel (level);
+    stage.prepare (48000.0, blockSize);
+
+    auto output = input;
+    juce::AudioBuffer<float> reduction (2, blockSize);
+    std::vector<float> harm ((size_t) blockSize), attack ((size_t) blockSize);
+    for (int start = 0, block = 0; start < output.getNumSamples(); ++block)
+    {
+        const int n = std::min (blockSizes[block % 5], output.getNumSamples() - start);
+        for (int i = 0; i < n; ++i)
+        {
+            const int t = start + i;
+            const float phase = (float) t / (float) output.getNumSamples();
+            for (int ch = 0; ch < 2; ++ch)
+                reduction.setSample (ch, i, 18.0f * std::abs (std::sin (0.002f * (float) t + (float) ch)));
+            harm[(size_t) i] = phase < 0.3f ? 0.0f : 0.8f * phase;
+            attack[(size_t) i] = 0.05f + 60.0f * phase;
+        }
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), c.numChannels, start, n);
+        stage.applyNonlinearColourStage (view, reduction, harm, attack, c.numChannels, n, 0.4f, c.ratioMode);
+        start += n;
+    }
+    return output;
+}
+} // namespace
+
+TEST_P (ColourStageLevels, EveryInstructionSetColoursBitForBitAlike)
+{
+    juce::ScopedNoDenormals noDenormals; // as on the audio thread
+    const auto& c = GetParam();
+    auto input = noise (24000, 0.9f, 7);
+    input.applyGainRamp (0, input.getNumSamples(), 0.1f, 1.5f);
+
+    const auto baseline = colourAtLevel (SimdLevel::baseline, c, input);
+    for (const auto level : Simd::available())
+    {
+        const auto output = colourAtLevel (level, c, input);
+        for (int ch = 0; ch < c.numChannels; ++ch)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_TRUE (sameBits (output.getSample (ch, i), baseline.getSample (ch, i)))
+                    << Simd::name (level) << ", channel " << ch << ", sample " << i;
+    }
+}
+
+const LevelCase levelCases[] = {
+    { "StandardStereo", 0, 2 }, { "NinetyNineStereo", 1, 2 }, { "AllInStereo", 2, 2 },
+    { "StandardMono", 0, 1 },   { "NinetyNineMono", 1, 1 },   { "AllInMono", 2, 1 },
+};
+
+INSTANTIATE_TEST_SUITE_P (Engines, ColourStageLevels, testing::ValuesIn (levelCases),
+                          [] (const auto& row) { return std::string (row.param.name); });
+
 TEST (ColourStage, TiltFiltersMatchTheirDesignAtHighRates)
 {
     // Combined low-bell and high-shelf response with harm fully up, at the oversampled rates of
@@ -162,11 +246,6 @@ class ShaperFunctionRounding : public testing::TestWithParam<ShaperFunction>
 float nextFloatUp (float x)
 {
     return std::nextafter (x, std::numeric_limits<float>::infinity());
-}
-
-bool sameBits (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
 }
 } // namespace
 

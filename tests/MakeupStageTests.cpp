@@ -9,7 +9,7 @@ constexpr double sampleRate = 48000.0;
 MakeupStage::Settings settingsFor (float thresholdDb, float ratio, int ratioMode, bool autoMakeup, float makeupDb = 0.0f)
 {
     constexpr float offsets[] = { 0.0f, 1.6f, 2.2f }; // the engines' threshold offsets
-    return { thresholdDb, ratio, makeupDb, ratio, offsets[ratioMode], 1.0f, ratioMode, autoMakeup };
+    return { thresholdDb, ratio, makeupDb, ratio, offsets[ratioMode], ratioMode, autoMakeup };
 }
 
 juce::AudioBuffer<float> constant (int numSamples, float level)

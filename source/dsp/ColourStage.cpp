@@ -1,5 +1,7 @@
 #include "ColourStage.h"
 
+#include "Clamp.h"
+#include "ColourFilters.h"
 #include "FloatComparison.h"
 #include "VectorMath.h"
 
@@ -8,10 +10,6 @@
 namespace
 {
 constexpr double lowpassHz = 1900.0;
-constexpr double tiltGainDb = 6.0;
-constexpr double lowBellHz = 10.0;
-constexpr double lowBellQ = 0.15;
-constexpr double highShelfHz = 10000.0;
 constexpr float harmonicScale = 0.8f; // the harm amount 0..0.8 becomes 0..1
 constexpr int lanes = simd::lanes;
 
@@ -42,49 +40,6 @@ struct ChunkSettings
     float standardAtanOfSlope; // from the float library, as a per-sample evaluation gets them
     float standardTanhOfBias;
 };
-
-float clamp01 (float x)
-{
-    return juce::jlimit (0.0f, 1.0f, x);
-}
-
-void setCoefficients (DoubleBiquad& biquad, double b0, double b1, double b2, double a0, double a1, double a2)
-{
-    biquad.b0 = b0 / a0;
-    biquad.b1 = b1 / a0;
-    biquad.b2 = b2 / a0;
-    biquad.a1 = a1 / a0;
-    biquad.a2 = a2 / a0;
-    biquad.reset();
-}
-
-// Audio-EQ-cookbook peaking filter.
-void designLowBell (DoubleBiquad& biquad, double rate)
-{
-    const double a = std::pow (10.0, tiltGainDb / 40.0);
-    const double w0 = juce::MathConstants<double>::twoPi * lowBellHz / rate;
-    const double alpha = std::sin (w0) / (2.0 * lowBellQ);
-    const double cosW0 = std::cos (w0);
-    setCoefficients (biquad, 1.0 + alpha * a, -2.0 * cosW0, 1.0 - alpha * a, 1.0 + alpha / a, -2.0 * cosW0,
-                     1.0 - alpha / a);
-}
-
-// Audio-EQ-cookbook high shelf with alpha = sin(w0).
-void designHighShelf (DoubleBiquad& biquad, double rate)
-{
-    const double a = std::pow (10.0, tiltGainDb / 40.0);
-    const double f0 = std::max (2.0, std::min (0.4 * rate, highShelfHz));
-    const double w0 = juce::MathConstants<double>::twoPi * f0 / rate;
-    const double cosW0 = std::cos (w0);
-    const double twoSqrtAAlpha = 2.0 * std::sqrt (a) * std::sin (w0);
-    setCoefficients (biquad,
-                     a * ((a + 1.0) + (a - 1.0) * cosW0 + twoSqrtAAlpha),
-                     -2.0 * a * ((a - 1.0) + (a + 1.0) * cosW0),
-                     a * ((a + 1.0) + (a - 1.0) * cosW0 - twoSqrtAAlpha),
-                     (a + 1.0) - (a - 1.0) * cosW0 + twoSqrtAAlpha,
-                     2.0 * ((a - 1.0) - (a + 1.0) * cosW0),
-                     (a + 1.0) - (a - 1.0) * cosW0 - twoSqrtAAlpha);
-}
 
 // The float functions of the shaper, through the double vector versions rounded once to float:
 // the correctly rounded tanh and atan for all but about two in a million tanh values, where the
@@ -454,8 +409,8 @@ void ColourStage::prepare (double sampleRate, int maxBlockSize)
 
     for (auto& channel : colourChannel)
     {
-        designLowBell (channel.lowBell, rate);
-        designHighShelf (channel.highShelf, rate);
+        channel.lowBell.setCoefficients (ColourFilters::lowBell (rate));
+        channel.highShelf.setCoefficients (ColourFilters::highShelf (rate));
         channel.glue.prepare (rate);
     }
 

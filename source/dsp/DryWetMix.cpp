@@ -1,5 +1,7 @@
 #include "DryWetMix.h"
 
+#include "Clamp.h"
+
 namespace
 {
 constexpr double gainRampSeconds = 0.05;
@@ -28,7 +30,7 @@ void DryWetMix::reset()
 
 void DryWetMix::setWetMixProportion (float proportion)
 {
-    mixProportion = juce::jlimit (0.0f, 1.0f, proportion);
+    mixProportion = clamp01 (proportion);
     dryVolume.setTargetValue (1.0f - mixProportion);
     wetVolume.setTargetValue (mixProportion);
 }

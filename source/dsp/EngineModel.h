@@ -5,7 +5,6 @@
 struct EngineModel
 {
     float thresholdOffsetDb;
-    float ratioScale;
     float attackScale;
     float releaseScale;
     float kneeDb;

@@ -1,5 +1,7 @@
 #include "FourEngineCompressor.h"
 
+#include "Clamp.h"
+
 #include <cmath>
 
 namespace
@@ -12,11 +14,6 @@ constexpr float meterFloorDb = -60.0f;
 constexpr float meterCeilingDb = 12.0f;
 constexpr float maximumMeteredReductionDb = 36.0f;
 constexpr float smallestMeteredReductionDb = 0.05f;
-
-float clamp01 (float x)
-{
-    return juce::jlimit (0.0f, 1.0f, x);
-}
 
 float levelDb (float peak)
 {
@@ -153,7 +150,6 @@ void FourEngineCompressor::processSubBlock (juce::AudioBuffer<float>& view, int 
                                                  makeupSmoother.getCurrentValue(),
                                                  snapshot.ratio,
                                                  model.thresholdOffsetDb,
-                                                 model.ratioScale,
                                                  snapshot.ratioMode,
                                                  snapshot.autoMakeup };
     makeup.process (wetBuffer, c, numSamples, makeupSettings);

@@ -23,8 +23,8 @@ public:
     double bandLimitInput (double x) noexcept { return filters.lowPassIn.process (filters.highPassIn.process (x)); }
     double bandLimitOutput (double x) noexcept { return filters.lowPassOut.process (filters.highPassOut.process (x)); }
 
-    // The band-passes around the tanh: 180 Hz to 1.8 kHz before it, 100 Hz to 3.5 kHz after it
-    // (lower at oversampled rates under 36 kHz). Open for block processing of both channels at once.
+    // The band-passes around the tanh (ColourFilters::harmonicBands). Open for block processing of
+    // both channels at once.
     struct Filters
     {
         DoubleBiquad highPassIn, lowPassIn, highPassOut, lowPassOut;

@@ -1,5 +1,6 @@
 #include "HighRatioEngine.h"
 
+#include "Clamp.h"
 #include "StaticCurve.h"
 
 #include <algorithm>
@@ -7,11 +8,121 @@
 
 namespace
 {
-constexpr float minimumTimeMs = 0.05f;
+constexpr float minimumTimeMs = 0.05f;             // shorter release times act as this
+constexpr float unityRatio = 1.0001f;             // ratios up to this count as 1:1
+constexpr float fullReductionShareDb = 12.0f;     // previous reduction that counts fully in knee and release
+constexpr float smallestMeanSquare = 0.00000001f; // -80 dB: keeps the square root defined
+constexpr float smallestRms = 0.0001f;            // -80 dBFS: keeps the crest factor finite
 
-float clamp01 (float x)
+// The constants of one engine. Where the two engines' formulas differ in shape, not only in their
+// numbers, each engine has a function of its own below the table.
+struct EngineTuning
 {
-    return std::min (std::max (x, 0.0f), 1.0f);
+    // One-pole times of the states, in seconds.
+    double driveRiseSeconds, transientDecaySeconds, pushRiseSeconds, pushFallSeconds;
+
+    // The crest share: the crest factor (peak over RMS) less 1, times this; full at 4 or 3.5.
+    float crestScale;
+
+    // The drive target: a weight on the overshoot over its range in dB, plus a weight on the
+    // previous reduction over its range in dB.
+    float driveOvershootWeight, driveOvershootRangeDb, driveReductionWeight, driveReductionRangeDb;
+
+    // The drive falls over this time plus this much per unit of drive, in seconds: the more drive
+    // there is, the slower it goes.
+    double driveFallSeconds, driveFallSecondsPerDrive;
+
+    // The transient amount: weights on the detector's rise, the crest share and the attack share.
+    float transientRiseWeight, transientCrestWeight, transientAttackWeight;
+
+    // The transient hold eases the target reduction by reliefDb times the hold, of which
+    // reliefAtRest acts even without crest; the push adds pushDb times the push, of which
+    // pushAtRest acts even without drive.
+    float reliefDb, reliefAtRest, pushDb, pushAtRest;
+
+    // A transient above holdTransient or a target above holdReductionDb arms the hold, for
+    // holdSeconds plus holdSecondsPerDrive per unit of drive.
+    float holdTransient, holdReductionDb;
+    double holdSeconds, holdSecondsPerDrive;
+
+    // The slow and fast release times as factors of the engine's release time: a factor at rest,
+    // plus this much per unit of drive and (slow only) of the previous reduction's share.
+    float slowReleaseFactor, slowReleasePerDrive, slowReleasePerReduction;
+    float fastReleaseFactor, fastReleasePerDrive;
+
+    // While the hold runs, the release coefficient is at least this.
+    float holdReleaseFloor;
+};
+
+constexpr EngineTuning ninetyNineTuning {
+    0.010, 0.0012, 0.0018, 0.006, // state times
+    0.25f,                        // crest
+    0.6f, 14.0f, 0.25f, 14.0f,    // drive target
+    0.010, 0.020,                 // drive fall
+    4.2f, 0.45f, 0.25f,           // transient
+    1.6f, 0.5f, 1.3f, 0.4f,       // relief and push
+    0.18f, 4.0f, 0.006, 0.012,    // hold
+    0.95f, 0.55f, 0.25f,          // slow release
+    0.42f, 0.18f,                 // fast release
+    0.985f,                       // release floor
+};
+
+constexpr EngineTuning allInTuning {
+    0.012, 0.0008, 0.0012, 0.0045,
+    1.0f / 3.5f,
+    0.68f, 16.0f, 0.32f, 18.0f,
+    0.012, 0.028,
+    6.5f, 0.72f, 0.18f,
+    3.0f, 0.35f, 2.8f, 0.45f,
+    0.24f, 5.0f, 0.010, 0.030,
+    1.0f, 0.8f, 0.5f,
+    0.3f, 0.3f,
+    0.995f,
+};
+
+// The knee narrows as the drive and the overshoot build: 5.6 dB at rest, never under 1.5 dB.
+float ninetyNineKneeDb (float drive, float overshootDb)
+{
+    return std::min (std::max (5.6f - 2.8f * drive - 1.2f * overshootDb / 18.0f, 1.5f), 6.5f);
+}
+
+// The knee narrows from 3 dB with the previous reduction's share and the drive, to 0.85 dB.
+float allInKneeDb (float drive, float reductionShare)
+{
+    return std::max (0.0f, std::min (3.0f - 2.15f * reductionShare, 6.0f - 4.5f * drive));
+}
+
+// Slower attack settings add to a transient, fully from 30 ms.
+float ninetyNineAttackShare (float attackMs)
+{
+    return clamp01 (attackMs / 30.0f);
+}
+
+// Faster attack settings add to a transient, from 25 ms down.
+float allInAttackShare (float attackMs)
+{
+    return clamp01 (1.0f - attackMs / 25.0f);
+}
+
+float ninetyNinePushTarget (float drive, float overshootDb, float transient)
+{
+    return clamp01 (0.4f * drive + 0.45f * overshootDb / 18.0f + 0.3f * transient);
+}
+
+float allInPushTarget (float drive, float transient)
+{
+    return clamp01 (0.45f * drive + transient);
+}
+
+// How far the release leans from the fast time to the slow one.
+float ninetyNineReleaseBlend (float drive, float reductionShare)
+{
+    return clamp01 (0.28f + 0.45f * drive + 0.2f * reductionShare);
+}
+
+float allInReleaseBlend (float drive, float reductionShare)
+{
+    return clamp01 (0.65f * drive + 0.35f * reductionShare);
 }
 } // namespace
 
@@ -23,14 +134,14 @@ float HighRatioEngine::onePole (double seconds) const
 void HighRatioEngine::prepare (double newSampleRate)
 {
     sampleRate = std::max (newSampleRate, 1.0);
-    ninetyNineDriveRise = onePole (0.010);
-    ninetyNineTransientDecay = onePole (0.0012);
-    ninetyNinePushRise = onePole (0.0018);
-    ninetyNinePushFall = onePole (0.006);
-    allInDriveRise = onePole (0.012);
-    allInTransientDecay = onePole (0.0008);
-    allInPushRise = onePole (0.0012);
-    allInPushFall = onePole (0.0045);
+    ninetyNineDriveRise = onePole (ninetyNineTuning.driveRiseSeconds);
+    ninetyNineTransientDecay = onePole (ninetyNineTuning.transientDecaySeconds);
+    ninetyNinePushRise = onePole (ninetyNineTuning.pushRiseSeconds);
+    ninetyNinePushFall = onePole (ninetyNineTuning.pushFallSeconds);
+    allInDriveRise = onePole (allInTuning.driveRiseSeconds);
+    allInTransientDecay = onePole (allInTuning.transientDecaySeconds);
+    allInPushRise = onePole (allInTuning.pushRiseSeconds);
+    allInPushFall = onePole (allInTuning.pushFallSeconds);
     reset();
 }
 
@@ -39,62 +150,68 @@ void HighRatioEngine::reset()
     drive = transientHold = push = holdCounter = previousDetector = 0.0f;
 }
 
-HighRatioEngine::Output HighRatioEngine::process (Kind kind, const Input& in)
+HighRatioEngine::StateCoefficients HighRatioEngine::coefficientsFor (Kind kind) const
 {
-    const bool isAllIn = kind == Kind::allIn;
+    if (kind == Kind::allIn)
+        return { allInDriveRise, allInTransientDecay, allInPushRise, allInPushFall };
+    return { ninetyNineDriveRise, ninetyNineTransientDecay, ninetyNinePushRise, ninetyNinePushFall };
+}
+
+HighRatioEngine::Output HighRatioEngine::process (Kind kind, const Input& input)
+{
+    return kind == Kind::allIn ? processAs<Kind::allIn> (input) : processAs<Kind::ninetyNine> (input);
+}
+
+// Built once per engine, so that its constants are known to the compiler.
+template <HighRatioEngine::Kind kind>
+HighRatioEngine::Output HighRatioEngine::processAs (const Input& in)
+{
+    constexpr bool isAllIn = kind == Kind::allIn;
+    constexpr const EngineTuning& tuning = isAllIn ? allInTuning : ninetyNineTuning;
+    const auto coefficients = coefficientsFor (kind);
+
     const float over = std::max (in.levelDb - in.thresholdDb, 0.0f);
     const float previousReduction = in.previousGainReductionDb;
-    const float g = clamp01 (previousReduction / 12.0f);
+    const float g = clamp01 (previousReduction / fullReductionShareDb);
 
-    const float rms = std::max (std::sqrt (std::max (in.largestMeanSquare, 0.00000001f)), 0.0001f);
-    const float crest = clamp01 ((in.rectifiedPeak / rms - 1.0f) * (isAllIn ? 1.0f / 3.5f : 0.25f));
+    const float rms = std::max (std::sqrt (std::max (in.largestMeanSquare, smallestMeanSquare)), smallestRms);
+    const float crest = clamp01 ((in.rectifiedPeak / rms - 1.0f) * tuning.crestScale);
 
-    const float driveTarget = isAllIn ? clamp01 (0.68f * over / 16.0f + 0.32f * previousReduction / 18.0f)
-                                      : clamp01 (0.6f * over / 14.0f + 0.25f * previousReduction / 14.0f);
-    float driveCoefficient = isAllIn ? allInDriveRise : ninetyNineDriveRise;
+    const float driveTarget = clamp01 (tuning.driveOvershootWeight * over / tuning.driveOvershootRangeDb
+                                       + tuning.driveReductionWeight * previousReduction / tuning.driveReductionRangeDb);
+    float driveCoefficient = coefficients.driveRise;
     if (driveTarget <= drive)
     {
-        // The fall slows down the more drive there is.
         const float larger = std::max (drive, driveTarget);
-        driveCoefficient = onePole (isAllIn ? 0.012 + 0.028 * larger : 0.010 + 0.020 * larger);
+        driveCoefficient = onePole (tuning.driveFallSeconds + tuning.driveFallSecondsPerDrive * larger);
     }
     drive += (1.0f - driveCoefficient) * (driveTarget - drive);
 
-    // The knee narrows as the drive (and, in "ALL IN", the previous reduction) builds.
-    const float knee = isAllIn ? std::max (0.0f, std::min (3.0f - 2.15f * g, 6.0f - 4.5f * drive))
-                               : std::min (std::max (5.6f - 2.8f * drive - 1.2f * over / 18.0f, 1.5f), 6.5f);
+    const float knee = isAllIn ? allInKneeDb (drive, g) : ninetyNineKneeDb (drive, over);
     const float staticReduction =
-        in.smoothedRatio <= 1.0001f ? 0.0f : staticGainReductionDb (in.levelDb, in.thresholdDb, knee, in.ratio);
+        in.smoothedRatio <= unityRatio ? 0.0f : staticGainReductionDb (in.levelDb, in.thresholdDb, knee, in.ratio);
 
-    // A rising detector and a high crest factor mark a transient; in "99:1" slower attack settings
-    // add to it, in "ALL IN" faster ones do.
+    // A rising detector, a high crest factor and the attack setting mark a transient.
     const float rise = std::max (in.detector - previousDetector, 0.0f);
-    const float transient = isAllIn ? clamp01 (6.5f * rise + 0.72f * crest + 0.18f * clamp01 (1.0f - in.attackMs / 25.0f))
-                                    : clamp01 (4.2f * rise + 0.45f * crest + 0.25f * clamp01 (in.attackMs / 30.0f));
-    transientHold = std::max (transientHold * (isAllIn ? allInTransientDecay : ninetyNineTransientDecay), transient);
+    const float attackShare = isAllIn ? allInAttackShare (in.attackMs) : ninetyNineAttackShare (in.attackMs);
+    const float transient = clamp01 (tuning.transientRiseWeight * rise + tuning.transientCrestWeight * crest
+                                     + tuning.transientAttackWeight * attackShare);
+    transientHold = std::max (transientHold * coefficients.transientDecay, transient);
 
-    const float pushTarget = isAllIn ? clamp01 (0.45f * drive + transient)
-                                     : clamp01 (0.4f * drive + 0.45f * over / 18.0f + 0.3f * transient);
-    const float pushCoefficient = pushTarget > push ? (isAllIn ? allInPushRise : ninetyNinePushRise)
-                                                    : (isAllIn ? allInPushFall : ninetyNinePushFall);
+    const float pushTarget = isAllIn ? allInPushTarget (drive, transient) : ninetyNinePushTarget (drive, over, transient);
+    const float pushCoefficient = pushTarget > push ? coefficients.pushRise : coefficients.pushFall;
     push += (1.0f - pushCoefficient) * (pushTarget - push);
 
-    const float reliefGain = isAllIn ? 3.0f : 1.6f, reliefBase = isAllIn ? 0.35f : 0.5f;
-    const float pushGain = isAllIn ? 2.8f : 1.3f, pushBase = isAllIn ? 0.45f : 0.4f;
-    const float target = std::max (staticReduction - reliefGain * transientHold * (reliefBase + (1.0f - reliefBase) * crest)
-                                       + pushGain * push * (pushBase + (1.0f - pushBase) * drive),
-                                   0.0f);
+    const float relief = tuning.reliefDb * transientHold * (tuning.reliefAtRest + (1.0f - tuning.reliefAtRest) * crest);
+    const float pushed = tuning.pushDb * push * (tuning.pushAtRest + (1.0f - tuning.pushAtRest) * drive);
+    const float target = std::max (staticReduction - relief + pushed, 0.0f);
 
-    const bool armsHold = isAllIn ? (transient > 0.24f || target > 5.0f) : (transient > 0.18f || target > 4.0f);
-    if (armsHold)
-    {
-        const double holdSeconds = isAllIn ? 0.010 + 0.030 * drive : 0.006 + 0.012 * drive;
-        holdCounter = std::max (holdCounter, (float) (sampleRate * holdSeconds));
-    }
+    if (transient > tuning.holdTransient || target > tuning.holdReductionDb)
+        holdCounter = std::max (holdCounter, (float) (sampleRate * (tuning.holdSeconds + tuning.holdSecondsPerDrive * drive)));
 
-    const float slowFactor = isAllIn ? 1.0f + 0.8f * drive + 0.5f * g : 0.95f + 0.55f * drive + 0.25f * g;
-    const float fastFactor = isAllIn ? 0.3f + 0.3f * drive : 0.42f + 0.18f * drive;
-    const float blend = isAllIn ? clamp01 (0.65f * drive + 0.35f * g) : clamp01 (0.28f + 0.45f * drive + 0.2f * g);
+    const float slowFactor = tuning.slowReleaseFactor + tuning.slowReleasePerDrive * drive + tuning.slowReleasePerReduction * g;
+    const float fastFactor = tuning.fastReleaseFactor + tuning.fastReleasePerDrive * drive;
+    const float blend = isAllIn ? allInReleaseBlend (drive, g) : ninetyNineReleaseBlend (drive, g);
     const float slow = onePole (std::max (in.engineReleaseMs * slowFactor, minimumTimeMs) * 0.001);
     const float fast = onePole (std::max (in.engineReleaseMs * fastFactor, minimumTimeMs) * 0.001);
     float release = fast + (slow - fast) * blend;
@@ -103,7 +220,7 @@ HighRatioEngine::Output HighRatioEngine::process (Kind kind, const Input& in)
     if (holdCounter > 0.0f && previousReduction > target)
     {
         holdCounter -= 1.0f;
-        release = std::max (release, isAllIn ? 0.995f : 0.985f);
+        release = std::max (release, tuning.holdReleaseFloor);
     }
 
     previousDetector = in.detector;

@@ -17,7 +17,7 @@ public:
         float detector;               // linked detector level after the detector gain
         float levelDb;                // envelope level
         float thresholdDb;            // effective threshold
-        float smoothedRatio;          // as the ratio control glides, before engine scaling
+        float smoothedRatio;          // as the ratio control glides
         float ratio;                  // effective ratio, at least 1
         float attackMs;               // smoothed attack setting, before engine scaling
         float engineReleaseMs;        // smoothed release times the engine's release scale
@@ -42,7 +42,16 @@ public:
     float getHoldCounter() const { return holdCounter; }
 
 private:
+    // The one-pole coefficients of the states for one engine.
+    struct StateCoefficients
+    {
+        float driveRise, transientDecay, pushRise, pushFall;
+    };
+
     float onePole (double seconds) const;
+    StateCoefficients coefficientsFor (Kind kind) const;
+    template <Kind kind>
+    Output processAs (const Input& input);
 
     double sampleRate = 44100.0;
 

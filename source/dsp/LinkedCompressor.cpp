@@ -1,5 +1,6 @@
 #include "LinkedCompressor.h"
 
+#include "Clamp.h"
 #include "StaticCurve.h"
 
 #include <juce_core/juce_core.h>
@@ -23,13 +24,6 @@ constexpr float detectorInputCeiling = 1000.0f;
 // The widest knee of each engine: the standard one's fixed 3.5 dB, at most 6.5 dB in "99:1" and
 // 3 dB in "ALL IN".
 constexpr float widestKneeDb[] = { 3.5f, 6.5f, 3.0f };
-
-float clamp01 (float x)
-{
-    return juce::jlimit (0.0f, 1.0f, x);
-}
-
-
 } // namespace
 
 float LinkedCompressor::levelDbOf (float envelope)
@@ -222,7 +216,7 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
                    ? 0.0f
                    : staticGainReductionDb (levelDbValue, controls.thresholdDb[i] + model.thresholdOffsetDb,
                                             std::max (model.kneeDb, 0.0f),
-                                            std::max (controls.ratio[i] * model.ratioScale, 1.0f));
+                                            std::max (controls.ratio[i], 1.0f));
     };
 
     const auto applyGain = [&] (int i, float applied, float reductionDb)
@@ -261,7 +255,7 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
                 const auto outcome = highRatioEngine.process (
                     engineKind, { detection.rectifiedPeak, detection.largestMeanSquare, detection.level, levelDbValue,
                                   controls.thresholdDb[i] + model.thresholdOffsetDb, controls.ratio[i],
-                                  std::max (controls.ratio[i] * model.ratioScale, 1.0f), controls.attackMs[i],
+                                  std::max (controls.ratio[i], 1.0f), controls.attackMs[i],
                                   controls.releaseMs[i] * model.releaseScale, previousReduction });
                 reductionDb = outcome.targetReductionDb;
                 smoothGain (exactlyEqual (reductionDb, 0.0f) ? 1.0f : gainOf (reductionDb), detection.attackCoefficient,

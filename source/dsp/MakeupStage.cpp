@@ -1,5 +1,6 @@
 #include "MakeupStage.h"
 
+#include "Clamp.h"
 #include "FloatComparison.h"
 
 #include <cmath>
@@ -51,9 +52,9 @@ float MakeupStage::automaticTargetDb (const Settings& settings)
 
     constexpr float engineBonusDb[] = { 0.0f, 0.45f, 1.0f };
     const float threshold = settings.thresholdDb + settings.thresholdOffsetDb;
-    const float ratio = std::max (settings.ratio * settings.ratioScale, 1.0f);
+    const float ratio = std::max (settings.ratio, 1.0f);
     const float slope = ratio > 1.0001f ? 1.0f - 1.0f / ratio : 0.0f;
-    const float ratioWeight = juce::jlimit (0.0f, 1.0f, (ratio - 1.0f) / 19.0f);
+    const float ratioWeight = clamp01 ((ratio - 1.0f) / 19.0f);
     const float bonus = engineBonusDb[juce::jlimit (0, 2, settings.ratioMode)];
 
     // Assumes the programme peaks near 0 dBFS and wins back about a third of the theoretical

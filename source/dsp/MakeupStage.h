@@ -11,11 +11,10 @@ public:
     struct Settings
     {
         float thresholdDb;        // smoothed, before the engine's offset
-        float ratio;              // smoothed, before the engine's scale
+        float ratio;              // smoothed
         float makeupDb;           // smoothed manual makeup
         float unsmoothedRatio;    // the snapshot's ratio: unity disables the automatic target
         float thresholdOffsetDb;  // of the engine model
-        float ratioScale;         // of the engine model
         int ratioMode;            // 0 standard, 1 "99:1", 2 "ALL IN"
         bool autoMakeup;
     };
