@@ -1,6 +1,7 @@
 #include "StateDocument.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -203,6 +204,53 @@ bool endsWithATag (std::string_view document)
     return ! document.empty() && document.back() == '>';
 }
 
+bool isDecimalDigit (char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit (char c)
+{
+    return isDecimalDigit (c) || (lowerAscii (c) >= 'a' && lowerAscii (c) <= 'f');
+}
+
+// "#" and up to seven decimal digits, or "#x" and up to six hexadecimal ones, then ';': every
+// code point and no more, so the parser's number reading cannot overflow.
+bool startsWithCharacterReference (std::string_view text)
+{
+    if (text.empty() || text.front() != '#')
+        return false;
+    text.remove_prefix (1);
+
+    const bool hexadecimal = ! text.empty() && lowerAscii (text.front()) == 'x';
+    if (hexadecimal)
+        text.remove_prefix (1);
+
+    const auto isDigit = hexadecimal ? isHexDigit : isDecimalDigit;
+    const size_t mostDigits = hexadecimal ? 6 : 7;
+    const auto digits = (size_t) (std::find_if_not (text.begin(), text.end(), isDigit) - text.begin());
+    return digits > 0 && digits <= mostDigits && digits < text.size() && text[digits] == ';';
+}
+
+// JUCE's parser takes whatever lies between '&' and the next ';' as an entity, and parses an
+// expansion that starts with '<' as markup held in a short string of its own, past whose end it
+// can step. JUCE writes state documents with the five named entities and numeric character
+// references only; a bare '&' is not XML at all.
+bool hasOnlyWellFormedReferences (std::string_view document)
+{
+    constexpr std::array<std::string_view, 5> namedEntities { "amp;", "lt;", "gt;", "quot;", "apos;" };
+
+    for (auto at = document.find ('&'); at != std::string_view::npos; at = document.find ('&', at + 1))
+    {
+        const auto rest = document.substr (at + 1);
+        const bool named = std::any_of (namedEntities.begin(), namedEntities.end(),
+                                        [rest] (std::string_view name) { return rest.substr (0, name.size()) == name; });
+        if (! named && ! startsWithCharacterReference (rest))
+            return false;
+    }
+    return true;
+}
+
 // JUCE's parser goes round for ever on a processing instruction inside an element when text
 // follows it ("<E><??>x"). State documents carry none but the XML declaration at the top.
 bool hasProcessingInstructionAfterDeclaration (std::string_view document)
@@ -246,7 +294,7 @@ std::unique_ptr<juce::XmlElement> parseText (const char* text, size_t numBytes)
     // names itself overflows the stack. State documents never carry one.
     const std::string_view bytes (text, length);
     if (! endsWithATag (bytes) || containsIgnoringAsciiCase (bytes, "<!doctype")
-        || hasProcessingInstructionAfterDeclaration (bytes))
+        || hasProcessingInstructionAfterDeclaration (bytes) || ! hasOnlyWellFormedReferences (bytes))
         return {};
 
     auto element = juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) length));

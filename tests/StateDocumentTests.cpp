@@ -144,3 +144,42 @@ TEST (StateDocumentFile, ReadsWhatAnEditorMightSaveAndNothingBeyondTheBound)
         EXPECT_TRUE (StateDocument::parseFile (endless) == nullptr);
     }
 }
+
+// JUCE writes '&' only as the five named entities and numeric character references. Anything
+// else after an '&' made JUCE's parser read an expansion as markup from a string of its own and
+// step past its end, so a document holding it is refused before JUCE parses it.
+TEST (StateDocument, ReadsCharacterReferencesAsJuceWritesThemAndRefusesAnyOther)
+{
+    const auto presetNamed = [] (const std::string& name)
+    { return document (param ("threshold", "-20") + "<PRESET name=\"" + name + "\"/>"); };
+
+    const struct
+    {
+        const char* written;
+        const char* read; // nullptr: the document is refused
+    } cases[] = {
+        { "Drums &amp; Bass", "Drums & Bass" },
+        { "&lt;&gt;&quot;&apos;", "<>\"'" },
+        { "&#65;&#x42;&#X43;", "ABC" },
+        { "&#1114111;", "\xf4\x8f\xbf\xbf" },
+        { "Drums & Bass", nullptr },
+        { "&nbsp;", nullptr },
+        { "&#;", nullptr },
+        { "&#x;", nullptr },
+        { "&#x41", nullptr },
+        { "&#12345678;", nullptr },
+        { "&#x1234567;", nullptr },
+        { "&<PARAMETERS>;", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = presetNamed (c.written);
+        const auto xml = StateDocument::parseText (text.data(), text.size());
+        ASSERT_EQ (xml != nullptr, c.read != nullptr) << c.written;
+        if (xml != nullptr)
+        {
+            EXPECT_EQ (xml->getChildByName ("PRESET")->getStringAttribute ("name"), juce::String::fromUTF8 (c.read)) << c.written;
+        }
+    }
+}
