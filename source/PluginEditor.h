@@ -1,7 +1,9 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "presets/PresetBrowser.h"
 #include "ui/EditorCanvas.h"
+#include "ui/MeterBallistics.h"
 #include "ui/TamberAboutPanel.h"
 #include "ui/TamberHeaderButton.h"
 #include "ui/TamberKnob.h"
@@ -14,9 +16,9 @@
 #include <memory>
 
 // The plug-in's window: eleven knobs and a switch bound to the parameters, three meters polled
-// from the processor, and a preset bar that browses the factory presets and the user's preset
-// folder. Everything runs on the message thread. The editor registers no listener anywhere; it
-// polls on its timer and the attachments push parameter changes.
+// from the processor, and a preset bar wired to a PresetBrowser. Everything runs on the message
+// thread. The editor registers no listener anywhere; it polls on its timer and the attachments
+// push parameter changes.
 class TamberAudioProcessorEditor final : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -26,7 +28,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // The preset browser. Every operation reads the folder afresh.
+    // The preset bar's operations. Every one reads the folder afresh.
     juce::File getPresetDirectory() const;
     void refreshPresetList();
     void loadPreset (int index);
@@ -35,8 +37,8 @@ public:
     void setPresetIdentity (const juce::String& name, bool isUser);
 
 private:
-    // The tests reach the children, and the handlers behind the asynchronous menu and dialog,
-    // without a window or an event loop.
+    // The tests reach the children, one tick of the refresh, and the handlers behind the
+    // asynchronous menu and dialog, without a window or an event loop.
     friend struct TamberEditorTestAccess;
 
     void timerCallback() override;
@@ -46,7 +48,6 @@ private:
     void setUpAutoMakeupSwitch();
     void setUpHeaderButtons();
     void setUpAboutPanel();
-    void readPresetIdentityFromState();
     void setUpMeters();
     void setUpReadout();
     void attachControls();
@@ -55,28 +56,30 @@ private:
     std::array<TamberHeaderButton*, 7> headerButtonsInTableOrder();
     EditorCanvas makeCanvas() const;
 
-    juce::String releaseText (double value) const;
-    juce::String gainText (double value) const;
+    bool isRatioAtUnity() const;
+    int syncMode() const;
+    bool isTempoSynced() const;
 
     void updateChannelCount();
-    void smoothLevels (bool unityRatio);
+    MeterBallistics::Levels readPublishedLevels() const;
+    void updateMeters();
     void updateReadout();
     void updateGainKnobEnablement();
     void updateReleaseKnobForSyncMode();
 
-    bool applyWithIdentity (juce::ValueTree state, const juce::String& name, const juce::String& kind);
-    juce::PopupMenu createPresetMenu() const;
-    void handlePresetMenuResult (int result, const juce::Array<juce::File>& listedWhenShown);
-    void stepPreset (int direction);
-    void resetToInitialPreset();
-    juce::String proposeSaveName() const;
+    void showPresetIdentity();
+    void showPresetChanges (PresetBrowser::Changes changes);
+    static juce::PopupMenu createPresetMenu (const PresetBrowser::Menu& menu);
+    void loadMenuChoice (const PresetBrowser::Menu& shown, int menuId);
     void finishSaveDialog (int result);
     void saveUserPresetAs (const juce::String& typedName);
-    void deleteCurrentUserPreset();
-    void openAboutPanel();
     void closeSaveDialog();
+    void openAboutPanel();
 
     TamberAudioProcessor& tamberProcessor;
+    // Read on every tick and by the release knob's text; null when the parameter does not exist.
+    const std::atomic<float>* ratioValue;
+    const std::atomic<float>* syncValue;
 
     juce::Image backgroundImage, largeKnobImage, smallKnobImage, knobScreenImage, switchUpImage, switchDownImage,
         meterLongImage, meterShortImage;
@@ -86,11 +89,8 @@ private:
         saveButton { {} }, deleteButton { {} }, aboutButton { {} };
     TamberAboutPanel aboutPanel;
 
-    juce::Array<juce::File> userPresetFiles;
+    PresetBrowser presetBrowser;
     std::unique_ptr<juce::AlertWindow> saveDialog;
-    juce::String presetName { "Init" };
-    int currentPresetIndex = -1;
-    bool isUserPreset = false;
 
     TamberKnob thresholdKnob, sidechainKnob, attackKnob, releaseKnob, ratioKnob, harmKnob, mixKnob, gainKnob,
         detectorKnob, syncKnob, widthKnob;
@@ -102,9 +102,7 @@ private:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 11> sliderAttachments;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> autoMakeupAttachment;
 
-    float shownInputLeftDb = -60.0f, shownInputRightDb = -60.0f;
-    float shownGainReductionLeftDb = 0.0f, shownGainReductionRightDb = 0.0f;
-    float shownOutputLeftDb = -60.0f, shownOutputRightDb = -60.0f;
+    MeterBallistics meterBallistics;
     int shownSyncMode = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TamberAudioProcessorEditor)

@@ -4,8 +4,9 @@
 
 #include <stdexcept>
 
-// Reaches inside the editor for what a user would see or do: its children, the identity it
-// shows, one tick of its refresh, and the handlers behind the asynchronous menu and dialog.
+// Reaches inside the editor for what a user would see or do: its children, one tick of its
+// refresh, and the handlers behind the asynchronous menu and dialog. What the preset bar and
+// the meters hold is the browser's and the ballistics' own, tested without an editor.
 struct TamberEditorTestAccess
 {
     explicit TamberEditorTestAccess (TamberAudioProcessorEditor& editorToProbe) : editor (editorToProbe) {}
@@ -36,28 +37,17 @@ struct TamberEditorTestAccess
     TamberMeter& outputMeter() { return editor.outputMeter; }
     juce::Label& grReadout() { return editor.grReadout; }
 
-    const juce::String& presetName() const { return editor.presetName; }
-    bool isUserPreset() const { return editor.isUserPreset; }
-    int currentPresetIndex() const { return editor.currentPresetIndex; }
-    const juce::Array<juce::File>& userPresetFiles() const { return editor.userPresetFiles; }
-
-    float shownInputLeftDb() const { return editor.shownInputLeftDb; }
-    float shownOutputLeftDb() const { return editor.shownOutputLeftDb; }
-    float shownGainReductionLeftDb() const { return editor.shownGainReductionLeftDb; }
-    float shownGainReductionRightDb() const { return editor.shownGainReductionRightDb; }
+    const PresetBrowser& presetBrowser() const { return editor.presetBrowser; }
+    const MeterBallistics::Levels& shownLevels() const { return editor.meterBallistics.shown(); }
 
     juce::AlertWindow* saveDialog() { return editor.saveDialog.get(); }
-    juce::String proposedSaveName() const { return editor.proposeSaveName(); }
-
     // What the save dialog's callback does once the user confirms the name typed.
     void saveAs (const juce::String& typedName) { editor.saveUserPresetAs (typedName); }
-    juce::PopupMenu presetMenu() const { return editor.createPresetMenu(); }
 
-    // What the menu's callback does when the user picks an item of a menu built on this listing.
-    void choosePresetMenuResult (int result, const juce::Array<juce::File>& listedWhenShown)
-    {
-        editor.handlePresetMenuResult (result, listedWhenShown);
-    }
+    // The menu the preset button would show now, and what its callback does with a choice.
+    PresetBrowser::Menu shownPresetMenu() const { return editor.presetBrowser.presetMenu(); }
+    juce::PopupMenu presetMenu() const { return TamberAudioProcessorEditor::createPresetMenu (shownPresetMenu()); }
+    void choosePresetMenuItem (const PresetBrowser::Menu& shown, int menuId) { editor.loadMenuChoice (shown, menuId); }
 
     TamberAudioProcessorEditor& editor;
 };

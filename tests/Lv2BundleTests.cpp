@@ -51,9 +51,10 @@ TEST_P (Lv2FactoryPreset, LeavesThePlugInAsThePresetMenuDoesAndTheEditorShowsIts
 
     TamberAudioProcessorEditor restoredEditor (restored);
     TamberEditorTestAccess shown (restoredEditor);
-    EXPECT_EQ (shown.presetName(), TollovaneFactoryPresets::names[index]);
-    EXPECT_EQ (shown.currentPresetIndex(), index);
-    EXPECT_FALSE (shown.isUserPreset());
+    EXPECT_EQ (shown.presetBrowser().getPresetName(), TollovaneFactoryPresets::names[index]);
+    EXPECT_EQ (shown.presetBrowser().getCurrentPresetIndex(), index);
+    EXPECT_FALSE (shown.presetBrowser().currentIsUserPreset());
+    EXPECT_EQ (shown.presetMenuButton().getTitle(), TollovaneFactoryPresets::names[index]);
 }
 
 INSTANTIATE_TEST_SUITE_P (Lv2FactoryPresets, Lv2FactoryPreset,

@@ -139,40 +139,24 @@ TEST_P (KnobValueText, ShowsTheValueInItsOwnWords)
     EXPECT_EQ (access().knob (c.caption).getTextFromValue (c.value), c.expected);
 }
 
-// juce::roundToInt sends ties to the even neighbour: half of 1 is 0.5, which rounds to 0.
+// Each knob shows a text no other knob's function would give for its value (the threshold's
+// with auto makeup on, where the gain's would read "AUTO"), and the two texts that follow another
+// control do so in both of its states. The texts themselves are tested in ValueTextsTests.
 INSTANTIATE_TEST_SUITE_P (
     Table, KnobValueText,
-    testing::Values (ValueTextCase { "ThresholdOneDecimal", "Threshold", -12.0, false, false, "-12.0 dB" },
-                     ValueTextCase { "SidechainZeroIsOff", "S/C", 0.0, false, false, "Off" },
-                     ValueTextCase { "SidechainHalfIsOff", "S/C", 0.5, false, false, "Off" },
-                     ValueTextCase { "SidechainOneHertz", "S/C", 1.0, false, false, "1 Hz" },
-                     ValueTextCase { "SidechainRounded", "S/C", 119.6, false, false, "120 Hz" },
-                     ValueTextCase { "AttackTwoDecimalsBelowTen", "Attack", 9.99, false, false, "9.99 ms" },
-                     ValueTextCase { "AttackOneDecimalFromTen", "Attack", 10.0, false, false, "10.0 ms" },
-                     ValueTextCase { "AttackDefault", "Attack", 8.0, false, false, "8.00 ms" },
-                     ValueTextCase { "RatioUnity", "Ratio", 0.0, false, false, "1:1" },
-                     ValueTextCase { "RatioFraction", "Ratio", 1.0, false, false, "1.5:1" },
-                     ValueTextCase { "RatioWhole", "Ratio", 8.0, false, false, "20:1" },
-                     ValueTextCase { "RatioHigh", "Ratio", 9.0, false, false, "99:1" },
-                     ValueTextCase { "RatioAllIn", "Ratio", 10.0, false, false, "ALL IN" },
-                     ValueTextCase { "RatioBeyondRangeClamps", "Ratio", 14.0, false, false, "ALL IN" },
-                     ValueTextCase { "ReleaseStep", "Release", 3.0, false, false, "300 ms" },
-                     ValueTextCase { "ReleaseStepSynced", "Release", 3.0, true, false, "1/16" },
-                     ValueTextCase { "ReleaseAuto", "Release", 7.0, false, false, "AUTO" },
-                     ValueTextCase { "ReleaseBarSynced", "Release", 7.0, true, false, "1 BAR" },
-                     ValueTextCase { "ReleaseBelowRangeClamps", "Release", -2.0, false, false, "20 ms" },
-                     ValueTextCase { "HarmPercent", "Harm", 35.4, false, false, "35%" },
-                     ValueTextCase { "MixPercent", "Mix", 100.0, false, false, "100%" },
+    testing::Values (ValueTextCase { "Threshold", "Threshold", -12.0, false, true, "-12.0 dB" },
+                     ValueTextCase { "Sidechain", "S/C", 0.0, false, false, "Off" },
+                     ValueTextCase { "Attack", "Attack", 8.0, false, false, "8.00 ms" },
+                     ValueTextCase { "Release", "Release", 3.0, false, false, "300 ms" },
+                     ValueTextCase { "ReleaseSynced", "Release", 3.0, true, false, "1/16" },
+                     ValueTextCase { "Ratio", "Ratio", 1.0, false, false, "1.5:1" },
+                     ValueTextCase { "Harm", "Harm", 35.4, false, false, "35%" },
+                     ValueTextCase { "Mix", "Mix", 100.0, false, false, "100%" },
                      ValueTextCase { "GainManual", "Gain", 2.5, false, false, "2.5 dB" },
                      ValueTextCase { "GainAutomatic", "Gain", 2.5, false, true, "AUTO" },
-                     ValueTextCase { "DetectorPeak", "Peak Detector", 0.0, false, false, "Peak" },
-                     ValueTextCase { "DetectorRms", "Peak Detector", 1.0, false, false, "RMS" },
-                     ValueTextCase { "SyncMilliseconds", "Sync Mode", 0.0, false, false, "ms" },
-                     ValueTextCase { "SyncTempo", "Sync Mode", 1.0, false, false, "Tempo" },
-                     ValueTextCase { "WidthZero", "Stereo Width", 0.0, false, false, "100 %" },
-                     ValueTextCase { "WidthOneRoundsToEven", "Stereo Width", 1.0, false, false, "100 %" },
-                     ValueTextCase { "WidthThree", "Stereo Width", 3.0, false, false, "102 %" },
-                     ValueTextCase { "WidthFull", "Stereo Width", 100.0, false, false, "150 %" }),
+                     ValueTextCase { "Detector", "Peak Detector", 1.0, false, false, "RMS" },
+                     ValueTextCase { "Sync", "Sync Mode", 1.0, false, false, "Tempo" },
+                     ValueTextCase { "Width", "Stereo Width", 3.0, false, false, "102 %" }),
     [] (const auto& row) { return std::string (row.param.name); });
 
 TEST_F (EditorFixture, AboutPanelOpensInFrontAndItsCloseButtonRepaintsTheEditor)
@@ -237,45 +221,65 @@ protected:
     }
 };
 
-TEST_F (EditorRefresh, LevelsRiseQuicklyAndFallSlowly)
+// The meters draw exactly what the ballistics make of the published values, each meter its own
+// pair: a meter of the same kind, pictures and channels, handed the expected levels, looks the same.
+TEST_F (EditorRefresh, EveryMeterDrawsItsOwnPublishedValuesAfterTheBallistics)
 {
     openEditor();
-
-    publish (0.0f, 0.0f, 0.0f);
+    processor.meterInputLeftDb = 6.0f;
+    processor.meterInputRightDb = -30.0f;
+    processor.meterGainReductionLeftDb = 3.0f;
+    processor.meterGainReductionRightDb = 18.0f;
+    processor.meterOutputLeftDb = -12.0f;
+    processor.meterOutputRightDb = 0.0f;
     access().tick();
-    EXPECT_NEAR (access().shownInputLeftDb(), -60.0f + 60.0f * 0.42f, 1.0e-4f); // -34.8
-    EXPECT_NEAR (access().shownOutputLeftDb(), -60.0f + 60.0f * 0.44f, 1.0e-4f); // -33.6
 
-    publish (-60.0f, -60.0f, 0.0f);
-    access().tick();
-    EXPECT_NEAR (access().shownInputLeftDb(), -34.8f - 25.2f * 0.16f, 1.0e-4f);
-    EXPECT_NEAR (access().shownOutputLeftDb(), -33.6f - 26.4f * 0.16f, 1.0e-4f);
+    MeterBallistics reference;
+    const auto& expected = reference.advance ({ 6.0f, -30.0f, 3.0f, 18.0f, -12.0f, 0.0f }, false);
+    const auto& shown = access().shownLevels();
+    EXPECT_EQ (shown.inputLeftDb, expected.inputLeftDb);
+    EXPECT_EQ (shown.gainReductionRightDb, expected.gainReductionRightDb);
+    EXPECT_EQ (shown.outputRightDb, expected.outputRightDb);
+
+    const auto expectDrawn = [] (TamberMeter& meter, float bar0, float bar1)
+    {
+        TamberMeter twin (meter.kind);
+        twin.longImage = meter.longImage;
+        twin.shortImage = meter.shortImage;
+        twin.setBounds (meter.getLocalBounds());
+        twin.setLevels (bar0, bar1);
+
+        const auto drawn = snapshot (meter);
+        const auto wanted = snapshot (twin);
+        int differing = 0;
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            for (int x = 0; x < drawn.getWidth(); ++x)
+                differing += drawn.getPixelAt (x, y) != wanted.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "meter of kind " << meter.kind;
+    };
+    expectDrawn (access().inputMeter(), expected.inputLeftDb, expected.inputRightDb);
+    expectDrawn (access().grMeter(), expected.gainReductionLeftDb, expected.gainReductionRightDb);
+    expectDrawn (access().outputMeter(), expected.outputLeftDb, expected.outputRightDb);
 }
 
-TEST_F (EditorRefresh, GainReductionShowsARiseAtOnceAndDecaysToZero)
+TEST_F (EditorRefresh, TheReadoutFollowsTheShownReduction)
 {
     openEditor();
     auto& probe = access();
 
     publish (-10.0f, -10.0f, 6.0f);
     probe.tick();
-    EXPECT_FLOAT_EQ (probe.shownGainReductionLeftDb(), 6.0f);
     EXPECT_EQ (probe.grReadout().getText(), "-6.0 dB");
 
     publish (-10.0f, -10.0f, 0.0f);
     probe.tick();
-    EXPECT_NEAR (probe.shownGainReductionLeftDb(), 5.58f, 1.0e-4f); // 6 x 0.93
-    EXPECT_EQ (probe.grReadout().getText(), "-5.6 dB");
+    EXPECT_EQ (probe.grReadout().getText(), "-5.6 dB"); // 6 x 0.93
 
-    // 6 x 0.93^n falls below the 0.05 dB that can be seen after 66 ticks in all.
-    int ticks = 1;
-    while (probe.shownGainReductionLeftDb() > 0.0f && ticks < 200)
-    {
-        EXPECT_GE (probe.shownGainReductionLeftDb(), 0.05f);
+    // 6 x 0.93^n falls below the 0.05 dB that can be seen after 66 ticks of decay.
+    for (int ticks = 1; ticks < 65; ++ticks)
         probe.tick();
-        ++ticks;
-    }
-    EXPECT_EQ (ticks, 66);
+    EXPECT_EQ (probe.grReadout().getText(), "-0.1 dB");
+    probe.tick();
     EXPECT_EQ (probe.grReadout().getText(), "0.0 dB");
 }
 
@@ -300,8 +304,8 @@ TEST_P (GainReductionDisplay, ShowsWhatCanBeSeenAndNothingAtUnity)
 
     publish (-10.0f, -10.0f, c.published);
     access().tick();
-    EXPECT_FLOAT_EQ (access().shownGainReductionLeftDb(), c.shown);
-    EXPECT_FLOAT_EQ (access().shownGainReductionRightDb(), c.shown);
+    EXPECT_FLOAT_EQ (access().shownLevels().gainReductionLeftDb, c.shown);
+    EXPECT_FLOAT_EQ (access().shownLevels().gainReductionRightDb, c.shown);
     EXPECT_EQ (access().grReadout().getText(), c.readout);
 }
 
@@ -313,21 +317,6 @@ INSTANTIATE_TEST_SUITE_P (
                      ReductionCase { "NotANumber", 4.0f, std::nanf (""), 0.0f, "0.0 dB" },
                      ReductionCase { "Ordinary", 4.0f, 3.24f, 3.24f, "-3.2 dB" }),
     [] (const auto& row) { return std::string (row.param.name); });
-
-TEST_F (EditorRefresh, ABrokenPublishedLevelDoesNotStickInTheDisplay)
-{
-    openEditor();
-
-    publish (std::numeric_limits<float>::infinity(), std::nanf (""), 0.0f);
-    access().tick();
-    EXPECT_TRUE (std::isfinite (access().shownInputLeftDb()));
-    EXPECT_TRUE (std::isfinite (access().shownOutputLeftDb()));
-
-    publish (0.0f, 0.0f, 0.0f);
-    access().tick();
-    EXPECT_GT (access().shownInputLeftDb(), -60.0f);
-    EXPECT_GT (access().shownOutputLeftDb(), -60.0f);
-}
 
 struct ChannelCase
 {

@@ -1,43 +1,59 @@
-#include "EditorFixture.h"
-#include "MessagePump.h"
+#include "PresetStates.h"
 #include "ProcessorHarness.h"
 #include "StateDocument.h"
+#include "TemporaryFolder.h"
 
+#include "presets/PresetBrowser.h"
 #include "presets/TollovaneFactoryPresets.h"
-#include "presets/UserPresetFolder.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace
 {
+using namespace PresetStates;
+
 constexpr float drumBusParaThreshold = -17.8f;
 constexpr float drumRoomThreshold = -22.3f;
+constexpr float defaultThreshold = -12.0f;
 
-juce::ValueTree parameterChild (juce::ValueTree& state, const juce::String& id)
-{
-    for (auto child : state)
-        if (child.getProperty ("id").toString() == id)
-            return child;
-    return {};
-}
-
-juce::ValueTree factoryWith (int index, const juce::String& id, const juce::var& value)
-{
-    auto state = TollovaneFactoryPresets::loadState (index);
-    parameterChild (state, id).setProperty ("value", value, nullptr);
-    return state;
-}
-
-juce::ValueTree userPreset (float threshold)
-{
-    return factoryWith (0, "threshold", threshold);
-}
-
-class PresetBrowser : public EditorFixture
+// A processor and a browser on a preset folder inside a fresh temporary folder, which holds
+// nothing else, so that a write anywhere outside the preset folder shows.
+class PresetLibrary : public testing::Test
 {
 protected:
+    // The browser reads the identity from the state and lists the folder as an editor opening does.
+    PresetBrowser& open()
+    {
+        openedBrowser.emplace (processor, presetFolder());
+        return *openedBrowser;
+    }
+
+    PresetBrowser& presets()
+    {
+        return openedBrowser.has_value() ? *openedBrowser : open();
+    }
+
+    juce::File presetFolder() const { return root.get().getChildFile ("Tollovane").getChildFile ("Presets"); }
+
+    // Writes a preset file by hand, as another instance or the user would have left it.
+    juce::File writePresetFile (const juce::String& fileName, const juce::String& text)
+    {
+        presetFolder().createDirectory();
+        const auto file = presetFolder().getChildFile (fileName);
+        file.replaceWithText (text);
+        return file;
+    }
+
+    juce::File writePresetFile (const juce::String& fileName, const juce::ValueTree& state)
+    {
+        return writePresetFile (fileName, state.toXmlString());
+    }
+
     void startAs (const juce::String& name, const juce::String& kind)
     {
         auto state = processor.valueTreeState.copyState();
@@ -46,55 +62,68 @@ protected:
         processor.applyState (state);
     }
 
+    float parameter (const juce::String& id) { return processor.valueTreeState.getRawParameterValue (id)->load(); }
+
+    juce::String stateProperty (const juce::String& name)
+    {
+        return processor.valueTreeState.copyState().getProperty (juce::Identifier (name)).toString();
+    }
+
     juce::String listedNames()
     {
         juce::StringArray names;
-        for (const auto& file : access().userPresetFiles())
+        for (const auto& file : presets().getUserPresetFiles())
             names.add (file.getFileNameWithoutExtension());
         return names.joinIntoString (", ");
     }
 
-    // Every file anywhere below the temporary home, so a write outside the folder shows too;
-    // desktop libraries may keep caches there once a window has been opened.
-    juce::String filesUnderHome() const
+    // Every file anywhere below the temporary folder, relative to the preset folder.
+    juce::String filesUnderRoot() const
     {
         juce::StringArray names;
-        for (const auto& file : home.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-            if (! file.isAChildOf (home.getChildFile (".cache")))
-                names.add (file.getRelativePathFrom (presetFolder()));
+        for (const auto& file : root.get().findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            names.add (file.getRelativePathFrom (presetFolder()));
         names.sort (false);
         return names.joinIntoString (", ");
     }
 
     void expectIdentity (const juce::String& name, bool isUser, int index)
     {
-        EXPECT_EQ (access().presetName(), name);
-        EXPECT_EQ (access().isUserPreset(), isUser);
-        EXPECT_EQ (access().currentPresetIndex(), index);
-        EXPECT_EQ (access().presetMenuButton().getTitle(), name);
-        EXPECT_EQ (access().deleteButton().isEnabled(), isUser && index >= 9);
+        EXPECT_EQ (presets().getPresetName(), name);
+        EXPECT_EQ (presets().currentIsUserPreset(), isUser);
+        EXPECT_EQ (presets().getCurrentPresetIndex(), index);
+        EXPECT_EQ (presets().canDeleteCurrentPreset(), isUser && index >= 9);
     }
 
-    void saveAs (const juce::String& typed) { access().saveAs (typed); }
+    TemporaryFolder root { "tollovane-presets" };
+    TamberAudioProcessor processor;
+    std::optional<PresetBrowser> openedBrowser;
 };
 
 // ---- where the folder is -------------------------------------------------------------------
 
-TEST_F (PresetBrowser, TheFolderLiesInTheUsersApplicationDataAndBrowsingNeverCreatesIt)
+TEST_F (PresetLibrary, BrowsingNeverCreatesTheFolder)
 {
-    openEditor();
-    EXPECT_EQ (editor->getPresetDirectory(), presetFolder());
+    auto& browser = open();
+    EXPECT_EQ (browser.getPresetDirectory(), presetFolder());
 
-    access().nextButton().onClick();
-    access().previousButton().onClick();
-    access().presetMenu();
-    editor->refreshPresetList();
+    browser.stepPreset (1);
+    browser.stepPreset (-1);
+    browser.loadMenuChoice (browser.presetMenu(), 100);
+    browser.refreshPresetList();
 
     EXPECT_FALSE (presetFolder().exists());
-    EXPECT_TRUE (access().userPresetFiles().isEmpty());
+    EXPECT_TRUE (browser.getUserPresetFiles().isEmpty());
 }
 
-// ---- the identity an editor opens with -----------------------------------------------------
+TEST (PresetFolderLocation, IsTheMakersFolderInTheUsersApplicationData)
+{
+    const auto expected = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                              .getChildFile ("Vennic Sound/Tollovane/Presets");
+    EXPECT_EQ (PresetBrowser::userPresetDirectory(), expected);
+}
+
+// ---- the identity a browser starts with ----------------------------------------------------
 
 struct IdentityCase
 {
@@ -107,7 +136,7 @@ struct IdentityCase
     int index;
 };
 
-class OpeningIdentity : public PresetBrowser, public testing::WithParamInterface<IdentityCase>
+class OpeningIdentity : public PresetLibrary, public testing::WithParamInterface<IdentityCase>
 {
 };
 
@@ -119,12 +148,12 @@ TEST_P (OpeningIdentity, IsReadFromTheStateAndTheFolder)
     if (c.userFile != nullptr)
         writePresetFile (juce::String (c.userFile) + ".tollovane", userPreset (-30.0f));
 
-    openEditor();
+    open();
     expectIdentity (c.shownName, c.isUser, c.index);
 }
 
-// A name read from the host's state never selects a file other than the one it names, so the
-// delete button can only ever remove the preset whose name is shown.
+// A name read from the host's state never selects a file other than the one it names, so delete
+// can only ever remove the preset whose name is shown.
 INSTANTIATE_TEST_SUITE_P (
     Table, OpeningIdentity,
     testing::Values (IdentityCase { "Fresh", nullptr, nullptr, nullptr, "Init", false, -1 },
@@ -145,12 +174,12 @@ struct StepCase
     std::vector<const char*> userFiles;
     const char* startName; // nullptr: the initial preset
     bool startIsUser;
-    bool forward;
+    int direction;
     const char* expected;
     bool expectedIsUser;
 };
 
-class PresetStep : public PresetBrowser, public testing::WithParamInterface<StepCase>
+class PresetStep : public PresetLibrary, public testing::WithParamInterface<StepCase>
 {
 };
 
@@ -161,52 +190,51 @@ TEST_P (PresetStep, WrapsAroundTheCombinedList)
         writePresetFile (juce::String (file) + ".tollovane", userPreset (-30.0f));
     if (c.startName != nullptr)
         startAs (c.startName, c.startIsUser ? "user" : "factory");
-    openEditor();
 
-    auto& button = c.forward ? access().nextButton() : access().previousButton();
-    button.onClick();
+    open().stepPreset (c.direction);
 
-    EXPECT_EQ (access().presetName(), c.expected);
-    EXPECT_EQ (access().isUserPreset(), c.expectedIsUser);
+    EXPECT_EQ (presets().getPresetName(), c.expected);
+    EXPECT_EQ (presets().currentIsUserPreset(), c.expectedIsUser);
     EXPECT_EQ (stateProperty ("tollovanePresetName"), c.expected);
     EXPECT_EQ (stateProperty ("tollovanePresetKind"), c.expectedIsUser ? "user" : "factory");
 }
 
+constexpr int previous = -1;
+constexpr int next = 1;
+
 INSTANTIATE_TEST_SUITE_P (
     Table, PresetStep,
-    testing::Values (StepCase { "PreviousFromFirstWrapsToLastFactory", {}, "Drum Bus Para", false, false, "Vocals Up Front", false },
-                     StepCase { "NextFromLastFactoryWraps", {}, "Vocals Up Front", false, true, "Drum Bus Para", false },
-                     StepCase { "NextFromInit", {}, nullptr, false, true, "Drum Bus Para", false },
-                     StepCase { "PreviousFromInit", {}, nullptr, false, false, "Vocals Up Front", false },
-                     StepCase { "PreviousFromInitGoesToLastUser", { "A", "B" }, nullptr, false, false, "B", true },
-                     StepCase { "NextFromLastFactoryGoesToFirstUser", { "A", "B" }, "Vocals Up Front", false, true, "A", true },
-                     StepCase { "NextFromLastUserWraps", { "A", "B" }, "B", true, true, "Drum Bus Para", false },
-                     StepCase { "PreviousFromFirstFactoryGoesToLastUser", { "A", "B" }, "Drum Bus Para", false, false, "B", true },
-                     StepCase { "PreviousFromFirstUser", { "A", "B" }, "A", true, false, "Vocals Up Front", false }),
+    testing::Values (StepCase { "PreviousFromFirstWrapsToLastFactory", {}, "Drum Bus Para", false, previous, "Vocals Up Front", false },
+                     StepCase { "NextFromLastFactoryWraps", {}, "Vocals Up Front", false, next, "Drum Bus Para", false },
+                     StepCase { "NextFromInit", {}, nullptr, false, next, "Drum Bus Para", false },
+                     StepCase { "PreviousFromInit", {}, nullptr, false, previous, "Vocals Up Front", false },
+                     StepCase { "PreviousFromInitGoesToLastUser", { "A", "B" }, nullptr, false, previous, "B", true },
+                     StepCase { "NextFromLastFactoryGoesToFirstUser", { "A", "B" }, "Vocals Up Front", false, next, "A", true },
+                     StepCase { "NextFromLastUserWraps", { "A", "B" }, "B", true, next, "Drum Bus Para", false },
+                     StepCase { "PreviousFromFirstFactoryGoesToLastUser", { "A", "B" }, "Drum Bus Para", false, previous, "B", true },
+                     StepCase { "PreviousFromFirstUser", { "A", "B" }, "A", true, previous, "Vocals Up Front", false }),
     [] (const auto& row) { return std::string (row.param.name); });
 
 // ---- loading -------------------------------------------------------------------------------
 
-TEST_F (PresetBrowser, LoadingAFactoryPresetAppliesItsValuesAndItsIdentity)
+TEST_F (PresetLibrary, LoadingAFactoryPresetAppliesItsValuesAndItsIdentity)
 {
-    openEditor();
-    editor->loadPreset (1);
+    open().loadPreset (1);
 
     EXPECT_NEAR (parameter ("threshold"), drumRoomThreshold, 1.0e-4f);
-    EXPECT_NEAR (access().knob ("Threshold").getValue(), drumRoomThreshold, 1.0e-4);
     expectIdentity ("Drum Room", false, 1);
+    EXPECT_EQ (stateProperty ("tollovanePresetName"), "Drum Room");
     EXPECT_EQ (stateProperty ("tollovanePresetKind"), "factory");
 }
 
-TEST_F (PresetBrowser, AUserFileIsLoadedUnderItsFileNameWithEveryValueFinite)
+TEST_F (PresetLibrary, AUserFileIsLoadedUnderItsFileNameWithEveryValueFinite)
 {
     auto state = userPreset (-30.0f);
     state.setProperty ("tollovanePresetName", "Something Else", nullptr);
     parameterChild (state, "mix").setProperty ("value", "nan", nullptr);
     writePresetFile ("Bus A.tollovane", state);
-    openEditor();
 
-    editor->loadPreset (9);
+    open().loadPreset (9);
 
     EXPECT_NEAR (parameter ("threshold"), -30.0f, 1.0e-4f);
     EXPECT_EQ (parameter ("mix"), 100.0f); // the default stands in for "nan"
@@ -221,7 +249,7 @@ struct UnloadableCase
     std::string content;
 };
 
-class UnloadableUserFile : public PresetBrowser, public testing::WithParamInterface<UnloadableCase>
+class UnloadableUserFile : public PresetLibrary, public testing::WithParamInterface<UnloadableCase>
 {
 };
 
@@ -231,10 +259,10 @@ TEST_P (UnloadableUserFile, LeavesTheStateTheIdentityAndTheFileAsTheyWere)
     const auto bytesBefore = file.loadFileAsString();
     startAs ("Drum Room", "factory");
     ProcessorHarness::setParameter (processor, "threshold", drumRoomThreshold);
-    openEditor();
 
-    editor->loadPreset (9);
+    const auto changes = open().loadPreset (9);
 
+    EXPECT_FALSE (changes.identity);
     EXPECT_NEAR (parameter ("threshold"), drumRoomThreshold, 1.0e-4f);
     expectIdentity ("Drum Room", false, 1);
     EXPECT_EQ (file.loadFileAsString(), bytesBefore);
@@ -258,7 +286,7 @@ struct FolderFault
     std::function<void (const juce::File& folder)> make;
 };
 
-class PresetFolderFault : public PresetBrowser, public testing::WithParamInterface<FolderFault>
+class PresetFolderFault : public PresetLibrary, public testing::WithParamInterface<FolderFault>
 {
 };
 
@@ -266,26 +294,26 @@ TEST_P (PresetFolderFault, LeavesTheStateTheIdentityAndTheOtherFilesAlone)
 {
     const auto kept = writePresetFile ("Kept.tollovane", userPreset (-31.0f));
     GetParam().make (presetFolder());
-    const auto before = filesUnderHome();
+    const auto before = filesUnderRoot();
     startAs ("Drum Room", "factory");
     ProcessorHarness::setParameter (processor, "threshold", drumRoomThreshold);
-    openEditor();
+    auto& browser = open();
 
     // Every listed entry loads or is refused; none of them disturbs the others.
-    const int listed = access().userPresetFiles().size();
+    const int listed = browser.getUserPresetFiles().size();
     for (int i = 9; i < 9 + listed; ++i)
-        if (access().userPresetFiles()[i - 9] != kept)
-            editor->loadPreset (i);
+        if (browser.getUserPresetFiles()[i - 9] != kept)
+            browser.loadPreset (i);
     EXPECT_NEAR (parameter ("threshold"), drumRoomThreshold, 1.0e-4f);
     expectIdentity ("Drum Room", false, 1);
-    EXPECT_EQ (filesUnderHome(), before);
+    EXPECT_EQ (filesUnderRoot(), before);
 
-    // The editor stays usable: the kept preset loads, and a new one saves beside it.
-    editor->loadPreset (9 + access().userPresetFiles().indexOf (kept));
+    // The browser stays usable: the kept preset loads, and a new one saves beside it.
+    browser.loadPreset (9 + browser.getUserPresetFiles().indexOf (kept));
     EXPECT_NEAR (parameter ("threshold"), -31.0f, 1.0e-4f);
-    saveAs ("Fresh");
+    browser.saveUserPresetAs ("Fresh");
     EXPECT_TRUE (presetFolder().getChildFile ("Fresh.tollovane").existsAsFile());
-    expectIdentity ("Fresh", true, 9 + access().userPresetFiles().indexOf (presetFolder().getChildFile ("Fresh.tollovane")));
+    expectIdentity ("Fresh", true, 9 + browser.getUserPresetFiles().indexOf (presetFolder().getChildFile ("Fresh.tollovane")));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -319,49 +347,34 @@ INSTANTIATE_TEST_SUITE_P (
                       } }),
     [] (const auto& row) { return std::string (row.param.name); });
 
-TEST_F (PresetBrowser, AReadOnlyFolderLoadsButSavesNothing)
+TEST_F (PresetLibrary, AReadOnlyFolderLoadsButSavesNothing)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
 
     writePresetFile ("Kept.tollovane", userPreset (-31.0f));
     presetFolder().setReadOnly (true, false);
-    openEditor();
+    auto& browser = open();
 
-    editor->loadPreset (9);
+    browser.loadPreset (9);
     EXPECT_NEAR (parameter ("threshold"), -31.0f, 1.0e-4f);
-    saveAs ("Refused");
+    browser.saveUserPresetAs ("Refused");
     presetFolder().setReadOnly (false, false);
 
     EXPECT_FALSE (presetFolder().getChildFile ("Refused.tollovane").exists());
     expectIdentity ("Kept", true, 9);
 }
 
-TEST_F (PresetBrowser, AFileThatVanishedSinceTheMenuWasShownLoadsNothing)
-{
-    const auto file = writePresetFile ("Gone Soon.tollovane", userPreset (-30.0f));
-    startAs ("Drum Room", "factory");
-    openEditor();
-    editor->refreshPresetList();
-    const auto listed = access().userPresetFiles();
-
-    file.deleteFile();
-    access().choosePresetMenuResult (100, listed);
-
-    expectIdentity ("Drum Room", false, 1);
-    EXPECT_NEAR (parameter ("threshold"), -12.0f, 1.0e-4f);
-}
-
-TEST_F (PresetBrowser, IndicesOutsideTheListLoadNothing)
+TEST_F (PresetLibrary, IndicesOutsideTheListLoadNothing)
 {
     writePresetFile ("Only.tollovane", userPreset (-30.0f));
-    openEditor();
+    auto& browser = open();
 
     for (const int index : { -1, 10, 1000 })
-        editor->loadPreset (index);
+        EXPECT_FALSE (browser.loadPreset (index).identity) << index;
 
     expectIdentity ("Init", false, -1);
-    EXPECT_NEAR (parameter ("threshold"), -12.0f, 1.0e-4f);
+    EXPECT_NEAR (parameter ("threshold"), defaultThreshold, 1.0e-4f);
 }
 
 // ---- the listing ---------------------------------------------------------------------------
@@ -374,7 +387,7 @@ struct CopyCase
     bool listed;
 };
 
-class FactoryCopy : public PresetBrowser, public testing::WithParamInterface<CopyCase>
+class FactoryCopy : public PresetLibrary, public testing::WithParamInterface<CopyCase>
 {
 };
 
@@ -382,15 +395,9 @@ TEST_P (FactoryCopy, IsHiddenOnlyWhenItHoldsExactlyTheFactoryValues)
 {
     const auto& c = GetParam();
     const auto file = writePresetFile (c.fileName, c.content());
-    openEditor();
 
-    EXPECT_EQ (access().userPresetFiles().contains (file), c.listed);
+    EXPECT_EQ (open().getUserPresetFiles().contains (file), c.listed);
     EXPECT_TRUE (file.existsAsFile()); // hiding never touches the file
-}
-
-juce::String drumRoomText()
-{
-    return TollovaneFactoryPresets::loadState (1).toXmlString();
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -434,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P (
         CopyCase { "Unparsable", "Drum Room.tollovane", [] { return juce::String ("<PARAMETERS"); }, true }),
     [] (const auto& row) { return std::string (row.param.name); });
 
-TEST_F (PresetBrowser, ListsPresetFilesOnlyInNaturalOrder)
+TEST_F (PresetLibrary, ListsPresetFilesOnlyInNaturalOrder)
 {
     for (const auto* name : { "b10", "b2", "B1" })
         writePresetFile (juce::String (name) + ".tollovane", userPreset (-30.0f));
@@ -442,91 +449,161 @@ TEST_F (PresetBrowser, ListsPresetFilesOnlyInNaturalOrder)
     presetFolder().getChildFile ("Folder.tollovane").createDirectory();
     presetFolder().getChildFile ("Sub").getChildFile ("Nested.tollovane").create();
 
-    openEditor();
+    open();
     EXPECT_EQ (listedNames(), "B1, b2, b10");
 }
 
-// ---- the menu ------------------------------------------------------------------------------
+// ---- what an operation reports ---------------------------------------------------------------
 
-struct MenuEntry
+struct ChangeCase
 {
-    int id;
-    juce::String text;
-    bool isHeader;
-    bool isSeparator;
-
-    bool operator== (const MenuEntry& other) const
-    {
-        return id == other.id && text == other.text && isHeader == other.isHeader && isSeparator == other.isSeparator;
-    }
+    const char* name;
+    const char* startName; // nullptr: the initial preset
+    bool startIsUser;
+    std::vector<const char*> userFiles;
+    std::function<PresetBrowser::Changes (PresetBrowser&, const juce::File& folder)> operation;
+    bool identity;
+    bool list;
 };
 
-std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
+class ReportedChanges : public PresetLibrary, public testing::WithParamInterface<ChangeCase>
 {
-    std::vector<MenuEntry> entries;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        EXPECT_TRUE (item.isEnabled);
-        EXPECT_FALSE (item.isTicked);
-        entries.push_back ({ item.itemID, item.text, item.isSectionHeader, item.isSeparator });
-    }
-    return entries;
+};
+
+// The editor redraws its title and its delete button from these alone, so a change left out
+// would leave either showing something stale.
+TEST_P (ReportedChanges, SayWhetherTheIdentityOrTheListMoved)
+{
+    const auto& c = GetParam();
+    for (const auto* file : c.userFiles)
+        writePresetFile (juce::String (file) + ".tollovane", userPreset (-30.0f));
+    if (c.startName != nullptr)
+        startAs (c.startName, c.startIsUser ? "user" : "factory");
+
+    const auto changes = c.operation (open(), presetFolder());
+    EXPECT_EQ (changes.identity, c.identity);
+    EXPECT_EQ (changes.list, c.list);
 }
 
-std::vector<MenuEntry> factoryEntries()
+PresetBrowser::Changes refreshAfterDeleting (PresetBrowser& browser, const juce::File& file)
 {
-    std::vector<MenuEntry> entries { { 0, "Factory Presets", true, false } };
-    for (int i = 0; i < 9; ++i)
-        entries.push_back ({ i + 1, TollovaneFactoryPresets::names[i], false, false });
-    return entries;
+    file.deleteFile();
+    return browser.refreshPresetList();
 }
 
-TEST_F (PresetBrowser, MenuListsTheFactoryPresetsAndOnlyThenTheUserPresets)
-{
-    openEditor();
-    EXPECT_EQ (entriesOf (access().presetMenu()), factoryEntries());
+INSTANTIATE_TEST_SUITE_P (
+    Table, ReportedChanges,
+    testing::Values (
+        ChangeCase { "RefreshOfAnUnchangedFolder", nullptr, false, {},
+                     [] (PresetBrowser& b, const juce::File&) { return b.refreshPresetList(); }, false, false },
+        ChangeCase { "RefreshAfterAFileAppeared", nullptr, false, {},
+                     [] (PresetBrowser& b, const juce::File& folder)
+                     {
+                         folder.createDirectory();
+                         folder.getChildFile ("New.tollovane").replaceWithText (userPreset (-30.0f).toXmlString());
+                         return b.refreshPresetList();
+                     },
+                     false, true },
+        ChangeCase { "RefreshAfterTheCurrentFileVanished", "Mine", true, { "Mine" },
+                     [] (PresetBrowser& b, const juce::File& folder)
+                     { return refreshAfterDeleting (b, folder.getChildFile ("Mine.tollovane")); },
+                     false, true },
+        ChangeCase { "RefreshFallingBackToTheFactoryPreset", "Drum Room", true, { "Drum Room" },
+                     [] (PresetBrowser& b, const juce::File& folder)
+                     { return refreshAfterDeleting (b, folder.getChildFile ("Drum Room.tollovane")); },
+                     true, true },
+        ChangeCase { "LoadingAnotherPreset", nullptr, false, {},
+                     [] (PresetBrowser& b, const juce::File&) { return b.loadPreset (1); }, true, true },
+        ChangeCase { "LoadingTheCurrentPresetAgain", "Drum Room", false, {},
+                     [] (PresetBrowser& b, const juce::File&) { return b.loadPreset (1); }, false, false },
+        ChangeCase { "LoadingOutsideTheList", nullptr, false, {},
+                     [] (PresetBrowser& b, const juce::File&) { return b.loadPreset (9); }, false, false },
+        ChangeCase { "NewFromTheInitialPreset", nullptr, false, {},
+                     [] (PresetBrowser& b, const juce::File&) { return b.resetToInitialPreset(); }, false, false },
+        ChangeCase { "NewFromAFactoryPreset", "Drum Room", false, {},
+                     [] (PresetBrowser& b, const juce::File&) { return b.resetToInitialPreset(); }, true, true },
+        ChangeCase { "Saving", nullptr, false, {},
+                     [] (PresetBrowser& b, const juce::File&) { return b.saveUserPresetAs ("Mine"); }, true, true },
+        ChangeCase { "SavingUnderNoName", nullptr, false, {},
+                     [] (PresetBrowser& b, const juce::File&) { return b.saveUserPresetAs (" "); }, false, false },
+        ChangeCase { "DismissingTheMenu", nullptr, false, {},
+                     [] (PresetBrowser& b, const juce::File&) { return b.loadMenuChoice (b.presetMenu(), 0); }, false, false },
+        ChangeCase { "DeletingWhileAFactoryPresetIsShown", "Drum Room", false, { "Mine" },
+                     [] (PresetBrowser& b, const juce::File&) { return b.deleteCurrentUserPreset(); }, false, false },
+        ChangeCase { "DeletingTheCurrentUserPreset", "Mine", true, { "Mine" },
+                     [] (PresetBrowser& b, const juce::File&) { return b.deleteCurrentUserPreset(); }, true, true }),
+    [] (const auto& row) { return std::string (row.param.name); });
 
+// ---- the menu ------------------------------------------------------------------------------
+
+TEST_F (PresetLibrary, MenuHasTheFactoryPresetsThenTheUserPresetsInListOrder)
+{
     writePresetFile ("b2.tollovane", userPreset (-30.0f));
     writePresetFile ("B1.tollovane", userPreset (-31.0f));
-    editor->refreshPresetList();
+    const auto menu = open().presetMenu();
 
-    auto expected = factoryEntries();
-    expected.insert (expected.end(), { { 0, {}, false, true }, { 0, "User Presets", true, false },
-                                       { 100, "B1", false, false }, { 101, "b2", false, false } });
-    EXPECT_EQ (entriesOf (access().presetMenu()), expected);
+    ASSERT_EQ (menu.factoryItems.size(), 9u);
+    for (int i = 0; i < 9; ++i)
+    {
+        EXPECT_EQ (menu.factoryItems[(size_t) i].id, i + 1);
+        EXPECT_EQ (menu.factoryItems[(size_t) i].name, TollovaneFactoryPresets::names[i]);
+    }
+
+    ASSERT_EQ (menu.userItems.size(), 2u);
+    EXPECT_EQ (menu.userItems[0].id, 100);
+    EXPECT_EQ (menu.userItems[0].name, "B1");
+    EXPECT_EQ (menu.userItems[1].id, 101);
+    EXPECT_EQ (menu.userItems[1].name, "b2");
+    EXPECT_EQ (menu.userFiles, presets().getUserPresetFiles());
 }
 
-TEST_F (PresetBrowser, MenuChoicesLoadThePresetThatWasShown)
+TEST_F (PresetLibrary, MenuChoicesLoadThePresetThatWasShown)
 {
     writePresetFile ("B1.tollovane", userPreset (-31.0f));
     writePresetFile ("b2.tollovane", userPreset (-32.0f));
-    openEditor();
-    editor->refreshPresetList();
-    const auto listed = access().userPresetFiles();
+    auto& browser = open();
+    const auto shown = browser.presetMenu();
 
-    access().choosePresetMenuResult (0, listed); // dismissed
+    browser.loadMenuChoice (shown, 0); // dismissed
     expectIdentity ("Init", false, -1);
 
-    access().choosePresetMenuResult (3, listed);
+    browser.loadMenuChoice (shown, 3);
     expectIdentity ("Guitar Clamp", false, 2);
 
     // A file that appears while the menu is open must not shift the user's choice.
     writePresetFile ("A0.tollovane", userPreset (-33.0f));
-    access().choosePresetMenuResult (101, listed);
+    browser.loadMenuChoice (shown, 101);
     expectIdentity ("b2", true, 11);
     EXPECT_NEAR (parameter ("threshold"), -32.0f, 1.0e-4f);
+
+    // An id beyond what was shown loads nothing.
+    browser.loadMenuChoice (shown, 102);
+    expectIdentity ("b2", true, 11);
+}
+
+TEST_F (PresetLibrary, AFileThatVanishedSinceTheMenuWasShownLoadsNothing)
+{
+    const auto file = writePresetFile ("Gone Soon.tollovane", userPreset (-30.0f));
+    startAs ("Drum Room", "factory");
+    auto& browser = open();
+    const auto shown = browser.presetMenu();
+
+    file.deleteFile();
+    browser.loadMenuChoice (shown, 100);
+
+    expectIdentity ("Drum Room", false, 1);
+    EXPECT_NEAR (parameter ("threshold"), defaultThreshold, 1.0e-4f);
 }
 
 // ---- new -----------------------------------------------------------------------------------
 
-TEST_F (PresetBrowser, NewResetsEveryParameterAndTheIdentity)
+TEST_F (PresetLibrary, NewResetsEveryParameterAndTheIdentity)
 {
-    openEditor();
-    editor->loadPreset (1);
+    auto& browser = open();
+    browser.loadPreset (1);
     ProcessorHarness::setParameter (processor, "makeup", 6.0f);
 
-    access().newButton().onClick();
+    browser.resetToInitialPreset();
 
     TamberAudioProcessor fresh;
     for (auto* p : fresh.getParameters())
@@ -549,7 +626,7 @@ struct ProposalCase
     const char* proposal;
 };
 
-class SaveProposal : public PresetBrowser, public testing::WithParamInterface<ProposalCase>
+class SaveProposal : public PresetLibrary, public testing::WithParamInterface<ProposalCase>
 {
 };
 
@@ -561,8 +638,7 @@ TEST_P (SaveProposal, OffersANameThatKeepsTheFactoryPresetApart)
         writePresetFile (juce::String (c.startName) + ".tollovane", userPreset (-30.0f));
         startAs (c.startName, c.isUser ? "user" : "factory");
     }
-    openEditor();
-    EXPECT_EQ (access().proposedSaveName(), c.proposal);
+    EXPECT_EQ (open().proposeSaveName(), c.proposal);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, SaveProposal,
@@ -578,7 +654,7 @@ struct SaveNameCase
     const char* savedAs; // nullptr: nothing may be saved
 };
 
-class SaveName : public PresetBrowser, public testing::WithParamInterface<SaveNameCase>
+class SaveName : public PresetLibrary, public testing::WithParamInterface<SaveNameCase>
 {
 };
 
@@ -587,20 +663,19 @@ TEST_P (SaveName, NeverLeavesThePresetFolder)
     const auto& c = GetParam();
     startAs ("Drum Room", "factory");
     ProcessorHarness::setParameter (processor, "threshold", -25.0f);
-    openEditor();
 
-    saveAs (c.typed);
+    open().saveUserPresetAs (c.typed);
 
     if (c.savedAs == nullptr)
     {
-        EXPECT_EQ (filesUnderHome(), "");
+        EXPECT_EQ (filesUnderRoot(), "");
         expectIdentity ("Drum Room", false, 1);
         EXPECT_EQ (stateProperty ("tollovanePresetName"), "Drum Room");
         return;
     }
 
     const auto fileName = juce::String (c.savedAs) + ".tollovane";
-    EXPECT_EQ (filesUnderHome(), fileName);
+    EXPECT_EQ (filesUnderRoot(), fileName);
     expectIdentity (c.savedAs, true, 9);
     EXPECT_EQ (stateProperty ("tollovanePresetName"), c.savedAs);
     EXPECT_EQ (stateProperty ("tollovanePresetKind"), "user");
@@ -620,12 +695,12 @@ INSTANTIATE_TEST_SUITE_P (
                      SaveNameCase { "OnlyDotsAfterDropping", "./..", nullptr }),
     [] (const auto& row) { return std::string (row.param.name); });
 
-TEST_F (PresetBrowser, SavedFileIsTheWholeStateAndLoadsBack)
+TEST_F (PresetLibrary, SavedFileIsTheWholeStateAndLoadsBack)
 {
     ProcessorHarness::setParameter (processor, "threshold", -25.0f);
     ProcessorHarness::setParameter (processor, "ratio", 10.0f);
-    openEditor();
-    saveAs ("Round Trip");
+    auto& browser = open();
+    browser.saveUserPresetAs ("Round Trip");
 
     const auto file = presetFolder().getChildFile ("Round Trip.tollovane");
     const auto text = file.loadFileAsString();
@@ -638,214 +713,116 @@ TEST_F (PresetBrowser, SavedFileIsTheWholeStateAndLoadsBack)
     EXPECT_EQ (xml->getStringAttribute ("tollovanePresetKind"), "user");
     EXPECT_EQ (xml->getNumChildElements(), 12);
 
-    access().newButton().onClick();
-    access().choosePresetMenuResult (100, access().userPresetFiles());
+    browser.resetToInitialPreset();
+    browser.loadMenuChoice (browser.presetMenu(), 100);
     EXPECT_NEAR (parameter ("threshold"), -25.0f, 1.0e-4f);
     EXPECT_EQ (parameter ("ratio"), 10.0f);
 }
 
-TEST_F (PresetBrowser, SavingUnderAnExistingNameReplacesThatFileCompletely)
+TEST_F (PresetLibrary, SavingUnderAnExistingNameReplacesThatFileCompletely)
 {
     writePresetFile ("My Bus.tollovane", userPreset (-30.0f));
     writePresetFile ("Other.tollovane", userPreset (-31.0f));
     ProcessorHarness::setParameter (processor, "threshold", -20.0f);
-    openEditor();
 
-    saveAs ("My Bus");
+    open().saveUserPresetAs ("My Bus");
 
-    EXPECT_EQ (filesUnderHome(), "My Bus.tollovane, Other.tollovane");
+    EXPECT_EQ (filesUnderRoot(), "My Bus.tollovane, Other.tollovane");
     const auto saved = StateDocument::parseFile (presetFolder().getChildFile ("My Bus.tollovane"));
     ASSERT_NE (saved, nullptr);
     EXPECT_NEAR (saved->getChildByAttribute ("id", "threshold")->getDoubleAttribute ("value"), -20.0, 1.0e-4);
 }
 
-TEST_F (PresetBrowser, ACopyOfAFactoryPresetIsWrittenButTheIdentityStaysFactory)
+TEST_F (PresetLibrary, ACopyOfAFactoryPresetIsWrittenButTheIdentityStaysFactory)
 {
-    openEditor();
-    editor->loadPreset (1);
+    auto& browser = open();
+    browser.loadPreset (1);
 
-    saveAs ("Drum Room");
+    browser.saveUserPresetAs ("Drum Room");
     EXPECT_TRUE (presetFolder().getChildFile ("Drum Room.tollovane").existsAsFile());
-    EXPECT_TRUE (access().userPresetFiles().isEmpty());
+    EXPECT_TRUE (browser.getUserPresetFiles().isEmpty());
     expectIdentity ("Drum Room", false, 1);
 
     ProcessorHarness::setParameter (processor, "threshold", -10.0f);
-    saveAs ("Drum Room");
+    browser.saveUserPresetAs ("Drum Room");
     EXPECT_EQ (listedNames(), "Drum Room");
     expectIdentity ("Drum Room", true, 9);
 }
 
-TEST_F (PresetBrowser, AFolderThatCannotBeCreatedSavesNothing)
+TEST_F (PresetLibrary, AFolderThatCannotBeCreatedSavesNothing)
 {
     // A plain file where the maker's folder should be.
     const auto blocker = presetFolder().getParentDirectory();
-    blocker.getParentDirectory().createDirectory();
     blocker.replaceWithText ("keep me");
     startAs ("Drum Room", "factory");
-    openEditor();
 
-    saveAs ("Anything");
+    open().saveUserPresetAs ("Anything");
 
     EXPECT_EQ (blocker.loadFileAsString(), "keep me");
     expectIdentity ("Drum Room", false, 1);
     EXPECT_EQ (stateProperty ("tollovanePresetName"), "Drum Room");
 }
 
-TEST_F (PresetBrowser, ATargetThatCannotBeWrittenSavesNothingAndLeavesNoTemporaryFile)
+TEST_F (PresetLibrary, ATargetThatCannotBeWrittenSavesNothingAndLeavesNoTemporaryFile)
 {
     const auto occupied = presetFolder().getChildFile ("Taken.tollovane");
     occupied.getChildFile ("inside.txt").create();
     writePresetFile ("Other.tollovane", userPreset (-31.0f));
-    openEditor();
 
-    saveAs ("Taken");
+    open().saveUserPresetAs ("Taken");
 
-    EXPECT_EQ (filesUnderHome(), "Other.tollovane, Taken.tollovane/inside.txt");
+    EXPECT_EQ (filesUnderRoot(), "Other.tollovane, Taken.tollovane/inside.txt");
     expectIdentity ("Init", false, -1);
-}
-
-// ---- the save dialog -----------------------------------------------------------------------
-
-// JUCE lays an alert window out on a screen, so these need an X display (CTest runs them again
-// under Xvfb); everything the dialog's callback does is covered above without one.
-class SaveDialog : public PresetBrowser
-{
-protected:
-    void SetUp() override
-    {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            GTEST_SKIP() << "no display";
-    }
-
-    void openSaveDialog() { access().saveButton().onClick(); }
-
-    void typeName (const juce::String& typed)
-    {
-        ASSERT_NE (access().saveDialog(), nullptr);
-        access().saveDialog()->getTextEditor ("name")->setText (typed, false);
-    }
-
-    void clickDialogButton (const juce::String& text)
-    {
-        auto* dialog = access().saveDialog();
-        ASSERT_NE (dialog, nullptr);
-        for (auto* child : dialog->getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
-                button->triggerClick();
-        dispatchPendingMessages();
-    }
-};
-
-TEST_F (SaveDialog, ProposesANameAndSavesWhatIsTypedThere)
-{
-    startAs ("Drum Room", "factory");
-    openEditor();
-    openSaveDialog();
-
-    auto* dialog = access().saveDialog();
-    ASSERT_NE (dialog, nullptr);
-    EXPECT_TRUE (dialog->isCurrentlyModal());
-    EXPECT_EQ (dialog->getName(), "Save Tollovane Preset");
-    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Drum Room Copy");
-
-    typeName ("a/b:c");
-    clickDialogButton ("Save");
-
-    EXPECT_EQ (access().saveDialog(), nullptr);
-    EXPECT_EQ (filesUnderHome(), "abc.tollovane");
-    expectIdentity ("abc", true, 9);
-}
-
-TEST_F (SaveDialog, CancelSavesNothingAndClosesTheDialog)
-{
-    openEditor();
-    openSaveDialog();
-    typeName ("Not Wanted");
-    clickDialogButton ("Cancel");
-
-    EXPECT_EQ (access().saveDialog(), nullptr);
-    EXPECT_FALSE (presetFolder().exists());
-    expectIdentity ("Init", false, -1);
-}
-
-TEST_F (SaveDialog, SaveWhileTheDialogIsOpenOnlyBringsItToTheFront)
-{
-    openEditor();
-    openSaveDialog();
-    auto* first = access().saveDialog();
-    typeName ("Typed So Far");
-
-    openSaveDialog();
-    EXPECT_EQ (access().saveDialog(), first);
-    EXPECT_EQ (first->getTextEditorContents ("name"), "Typed So Far");
-}
-
-TEST_F (SaveDialog, ClosingTheEditorWithTheDialogOpenSavesNothing)
-{
-    openEditor();
-    openSaveDialog();
-    typeName ("Half Typed");
-
-    closeEditor();
-    dispatchPendingMessages(); // the dialog's callback runs now and finds no editor
-
-    EXPECT_FALSE (presetFolder().exists());
-    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
-    EXPECT_TRUE (stateProperty ("tollovanePresetName").isEmpty());
 }
 
 // ---- delete --------------------------------------------------------------------------------
 
-TEST_F (PresetBrowser, DeletingTheOnlyUserPresetLoadsTheFirstFactoryPreset)
+TEST_F (PresetLibrary, DeletingTheOnlyUserPresetLoadsTheFirstFactoryPreset)
 {
     writePresetFile ("Mine.tollovane", userPreset (-30.0f));
     writePresetFile ("Drum Room.tollovane", drumRoomText()); // a hidden copy
     writePresetFile ("notes.txt", juce::String ("not a preset"));
     startAs ("Mine", "user");
-    openEditor();
 
-    access().deleteButton().onClick();
+    open().deleteCurrentUserPreset();
 
-    EXPECT_EQ (filesUnderHome(), "Drum Room.tollovane, notes.txt");
+    EXPECT_EQ (filesUnderRoot(), "Drum Room.tollovane, notes.txt");
     expectIdentity ("Drum Bus Para", false, 0);
     EXPECT_NEAR (parameter ("threshold"), drumBusParaThreshold, 1.0e-4f);
 }
 
-TEST_F (PresetBrowser, DeleteRemovesOnlyTheCurrentPresetsFile)
+TEST_F (PresetLibrary, DeleteRemovesOnlyTheCurrentPresetsFile)
 {
     for (const auto* name : { "A", "B", "C" })
         writePresetFile (juce::String (name) + ".tollovane", userPreset (-30.0f));
     startAs ("B", "user");
-    openEditor();
 
-    access().deleteButton().onClick();
-    EXPECT_EQ (filesUnderHome(), "A.tollovane, C.tollovane");
+    open().deleteCurrentUserPreset();
+    EXPECT_EQ (filesUnderRoot(), "A.tollovane, C.tollovane");
 }
 
-TEST_F (PresetBrowser, DeleteDoesNothingWhileAFactoryPresetIsShown)
+TEST_F (PresetLibrary, DeleteDoesNothingWhileAFactoryPresetIsShown)
 {
     writePresetFile ("A.tollovane", userPreset (-30.0f));
     startAs ("Drum Room", "factory");
-    openEditor();
 
-    access().deleteButton().onClick();
-    EXPECT_EQ (filesUnderHome(), "A.tollovane");
+    open().deleteCurrentUserPreset();
+    EXPECT_EQ (filesUnderRoot(), "A.tollovane");
     expectIdentity ("Drum Room", false, 1);
 }
 
-TEST_F (PresetBrowser, DeletingALinkedPresetRemovesTheLinkNotItsTarget)
+TEST_F (PresetLibrary, DeletingALinkedPresetRemovesTheLinkNotItsTarget)
 {
-    const auto target = home.getChildFile ("elsewhere.xml");
+    const auto target = root.get().getChildFile ("elsewhere.xml");
     target.replaceWithText (userPreset (-30.0f).toXmlString());
     presetFolder().createDirectory();
     ASSERT_EQ (symlink (target.getFullPathName().toRawUTF8(),
                         presetFolder().getChildFile ("Linked.tollovane").getFullPathName().toRawUTF8()),
                0);
     startAs ("Linked", "user");
-    openEditor();
-    ASSERT_EQ (access().currentPresetIndex(), 9);
+    ASSERT_EQ (open().getCurrentPresetIndex(), 9);
 
-    access().deleteButton().onClick();
+    presets().deleteCurrentUserPreset();
 
     EXPECT_FALSE (presetFolder().getChildFile ("Linked.tollovane").existsAsFile());
     EXPECT_TRUE (target.existsAsFile());

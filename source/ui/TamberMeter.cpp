@@ -1,20 +1,12 @@
 #include "TamberMeter.h"
 
+#include "dsp/MeterScale.h"
+
 #include <cmath>
 
 namespace
 {
-constexpr float smallestShownReductionDb = 0.05f;
-constexpr float largestReductionDb = 36.0f;
-// The gain-reduction scale is three equal thirds: 0 to 5, 5 to 12 and 12 to 24 dB.
-constexpr float firstThirdEndDb = 5.0f;
-constexpr float secondThirdEndDb = 12.0f;
-constexpr float fullScaleReductionDb = 24.0f;
-
-constexpr float levelFloorDb = -60.0f;
-constexpr float levelRangeDb = 66.0f; // -60 to +6 dBFS
-
-constexpr float levelChangeThreshold = 0.001f;
+constexpr float levelChangeThreshold = 0.001f; // dB; an idle meter must never repaint
 
 constexpr float singleBarMaxWidth = 16.0f;
 constexpr float barWidth = 12.0f;
@@ -23,38 +15,11 @@ constexpr float barCornerSize = 3.0f;
 const juce::Colour barBoxColour { 0xeb050606 };
 const juce::Colour barOutlineColour { 0x1fffffff };
 constexpr float unlitOpacity = 0.16f;
-
-float gainReductionFraction (float reductionDb)
-{
-    const float g = std::min (TamberMeter::sanitiseReduction (reductionDb), fullScaleReductionDb);
-    constexpr float third = 1.0f / 3.0f;
-
-    if (g <= firstThirdEndDb)
-        return g / firstThirdEndDb * third;
-    if (g <= secondThirdEndDb)
-        return (g - firstThirdEndDb) / (secondThirdEndDb - firstThirdEndDb) * third + third;
-    return (g - secondThirdEndDb) / (fullScaleReductionDb - secondThirdEndDb) * third + 2.0f * third;
-}
-
-float levelFraction (float levelDb)
-{
-    // NaN would otherwise pass the limits and turn the clip rectangle into garbage.
-    if (std::isnan (levelDb))
-        return 0.0f;
-    return juce::jlimit (0.0f, 1.0f, (levelDb - levelFloorDb) / levelRangeDb);
-}
 } // namespace
 
 TamberMeter::TamberMeter (int kindOfMeter) : kind (kindOfMeter) {}
 
 TamberMeter::~TamberMeter() = default;
-
-float TamberMeter::sanitiseReduction (float reductionDb)
-{
-    return std::isfinite (reductionDb) && reductionDb >= smallestShownReductionDb
-               ? std::min (reductionDb, largestReductionDb)
-               : 0.0f;
-}
 
 void TamberMeter::setChannelCount (int newChannelCount)
 {
@@ -69,11 +34,10 @@ void TamberMeter::setLevels (float bar0, float bar1)
 {
     if (kind == gainReduction)
     {
-        bar0 = sanitiseReduction (bar0);
-        bar1 = sanitiseReduction (bar1);
+        bar0 = MeterScale::sanitiseReduction (bar0);
+        bar1 = MeterScale::sanitiseReduction (bar1);
     }
 
-    // An idle meter must never repaint.
     if (std::abs (levels[0] - bar0) < levelChangeThreshold && std::abs (levels[1] - bar1) < levelChangeThreshold)
         return;
 
@@ -83,7 +47,7 @@ void TamberMeter::setLevels (float bar0, float bar1)
 
 float TamberMeter::litFraction (float value) const
 {
-    return kind == gainReduction ? gainReductionFraction (value) : levelFraction (value);
+    return kind == gainReduction ? MeterScale::reductionBarFraction (value) : MeterScale::levelBarFraction (value);
 }
 
 void TamberMeter::paint (juce::Graphics& g)

@@ -11,8 +11,8 @@ class TamberMeter : public juce::Component
 public:
     enum Kind
     {
-        level = 0,         // dBFS, lit upward from -60 to +6
-        gainReduction = 1, // positive dB of reduction, lit downward in thirds up to 24
+        level = 0,         // dBFS, lit upward (MeterScale::levelBarFraction)
+        gainReduction = 1, // positive dB of reduction, lit downward (MeterScale::reductionBarFraction)
     };
 
     explicit TamberMeter (int kindOfMeter);
@@ -22,9 +22,6 @@ public:
     void setLevels (float bar0, float bar1);
 
     void paint (juce::Graphics& g) override;
-
-    // A gain reduction that is non-finite or too small to see counts as none; the rest is capped.
-    static float sanitiseReduction (float reductionDb);
 
     int barCount = 2; // bars drawn for more than one channel, at most the two levels held
     const int kind;

@@ -1,0 +1,255 @@
+#include "PresetBrowser.h"
+
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "StateDocument.h"
+#include "TollovaneFactoryPresets.h"
+#include "UserPresetFolder.h"
+
+#include <iterator>
+
+namespace
+{
+const juce::Identifier presetNameProperty { "tollovanePresetName" };
+const juce::Identifier presetKindProperty { "tollovanePresetKind" };
+const juce::String factoryKind { "factory" };
+const juce::String userKind { "user" };
+const juce::String initialKind { "init" };
+const juce::String initialPresetName { "Init" };
+
+static_assert ((int) std::size (TollovaneFactoryPresets::names) == PresetBrowser::factoryPresetCount);
+} // namespace
+
+PresetBrowser::PresetBrowser (TamberAudioProcessor& processorToBrowse, juce::File presetFolder)
+    : processor (processorToBrowse), presetDirectory (std::move (presetFolder))
+{
+    // The kind must read "user" exactly: anything else is not a file of the user's.
+    const auto state = processor.valueTreeState.copyState();
+    presetName = state.getProperty (presetNameProperty, initialPresetName).toString();
+    isUserPreset = state.getProperty (presetKindProperty).toString() == userKind;
+    refresh();
+}
+
+juce::File PresetBrowser::userPresetDirectory()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Vennic Sound")
+        .getChildFile ("Tollovane")
+        .getChildFile ("Presets");
+}
+
+bool PresetBrowser::canDeleteCurrentPreset() const
+{
+    return isUserPreset && currentPresetIndex >= factoryPresetCount;
+}
+
+PresetBrowser::Snapshot PresetBrowser::snapshot() const
+{
+    return { presetName, isUserPreset, currentPresetIndex, userPresetFiles };
+}
+
+PresetBrowser::Changes PresetBrowser::changesSince (const Snapshot& before) const
+{
+    Changes changes;
+    changes.identity = presetName != before.presetName || isUserPreset != before.isUserPreset;
+    changes.list = currentPresetIndex != before.currentPresetIndex || userPresetFiles != before.userPresetFiles;
+    return changes;
+}
+
+PresetBrowser::Changes PresetBrowser::refreshPresetList()
+{
+    const auto before = snapshot();
+    refresh();
+    return changesSince (before);
+}
+
+void PresetBrowser::refresh()
+{
+    userPresetFiles = UserPresetFolder (presetDirectory).listPresets();
+
+    const int factoryIndex = TollovaneFactoryPresets::findByName (presetName);
+
+    if (! isUserPreset)
+    {
+        currentPresetIndex = factoryIndex;
+    }
+    else if (const int listed = UserPresetFolder::indexOfPreset (userPresetFiles, presetName); listed >= 0)
+    {
+        currentPresetIndex = factoryPresetCount + listed;
+    }
+    else if (factoryIndex >= 0)
+    {
+        // The user's file is gone, or only repeats the factory preset of its name.
+        currentPresetIndex = factoryIndex;
+        isUserPreset = false;
+    }
+    else
+    {
+        currentPresetIndex = -1;
+    }
+}
+
+bool PresetBrowser::applyWithIdentity (juce::ValueTree state, const juce::String& name, const juce::String& kind)
+{
+    if (! state.isValid() || ! state.hasType (processor.valueTreeState.state.getType()))
+        return false;
+
+    state.setProperty (presetNameProperty, name, nullptr);
+    state.setProperty (presetKindProperty, kind, nullptr);
+    return processor.applyState (state);
+}
+
+PresetBrowser::Changes PresetBrowser::loadPreset (int index)
+{
+    const auto before = snapshot();
+    load (index);
+    return changesSince (before);
+}
+
+void PresetBrowser::load (int index)
+{
+    refresh();
+
+    if (index < 0 || index >= factoryPresetCount + userPresetFiles.size())
+        return;
+
+    if (index < factoryPresetCount)
+    {
+        const juce::String name (TollovaneFactoryPresets::names[index]);
+        if (applyWithIdentity (TollovaneFactoryPresets::loadState (index), name, factoryKind))
+            setIdentity (name, false);
+        return;
+    }
+
+    // The file may have changed or vanished since the listing: reading it is the only check.
+    const auto file = userPresetFiles[index - factoryPresetCount];
+    const auto xml = StateDocument::parseFile (file);
+    if (xml == nullptr)
+        return;
+
+    // The name stored in the file is ignored: a preset is called what its file is called.
+    const auto name = file.getFileNameWithoutExtension();
+    if (applyWithIdentity (juce::ValueTree::fromXml (*xml), name, userKind))
+        setIdentity (name, true);
+}
+
+PresetBrowser::Changes PresetBrowser::setPresetIdentity (const juce::String& name, bool isUser)
+{
+    const auto before = snapshot();
+    setIdentity (name, isUser);
+    return changesSince (before);
+}
+
+void PresetBrowser::setIdentity (const juce::String& name, bool isUser)
+{
+    presetName = name;
+    isUserPreset = isUser;
+    refresh();
+}
+
+PresetBrowser::Changes PresetBrowser::stepPreset (int direction)
+{
+    const auto before = snapshot();
+    refresh();
+
+    const int count = factoryPresetCount + userPresetFiles.size();
+    if (currentPresetIndex < 0)
+        load (direction > 0 ? 0 : count - 1);
+    else
+        load ((currentPresetIndex + direction + count) % count);
+
+    return changesSince (before);
+}
+
+// Every parameter goes back to its default, in host order; a parameter that does not exist is
+// skipped. No change gestures are sent, as for a preset load.
+PresetBrowser::Changes PresetBrowser::resetToInitialPreset()
+{
+    const auto before = snapshot();
+    auto& state = processor.valueTreeState;
+
+    for (const auto& spec : Parameters::table)
+        if (auto* parameter = state.getParameter (spec.id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (spec.defaultValue));
+
+    applyWithIdentity (state.copyState(), initialPresetName, initialKind);
+    setIdentity (initialPresetName, false);
+    return changesSince (before);
+}
+
+PresetBrowser::Changes PresetBrowser::deleteCurrentUserPreset()
+{
+    const auto before = snapshot();
+    refresh();
+
+    const int position = currentPresetIndex - factoryPresetCount;
+    if (isUserPreset && position >= 0 && position < userPresetFiles.size()
+        && userPresetFiles.getReference (position).deleteFile())
+    {
+        refresh();
+        load (0);
+    }
+
+    return changesSince (before);
+}
+
+// A factory preset is never offered under its own name, so saving it does not make a copy
+// that hides itself.
+juce::String PresetBrowser::proposeSaveName() const
+{
+    if (presetName == initialPresetName)
+        return "My Preset";
+    return isUserPreset ? presetName : presetName + " Copy";
+}
+
+PresetBrowser::Changes PresetBrowser::saveUserPresetAs (const juce::String& typedName)
+{
+    const auto before = snapshot();
+    const auto name = UserPresetFolder::makePresetName (typedName);
+    if (name.isEmpty())
+        return {};
+
+    auto state = processor.valueTreeState.copyState();
+    state.setProperty (presetNameProperty, name, nullptr);
+    state.setProperty (presetKindProperty, userKind, nullptr);
+
+    // The state changes only once the file is safely written.
+    if (UserPresetFolder (presetDirectory).writePreset (name, state) && processor.applyState (state))
+        setIdentity (name, true);
+
+    return changesSince (before);
+}
+
+PresetBrowser::Menu PresetBrowser::presetMenu() const
+{
+    Menu menu;
+    for (int i = 0; i < factoryPresetCount; ++i)
+        menu.factoryItems.push_back ({ i + 1, TollovaneFactoryPresets::names[i] });
+
+    for (int k = 0; k < userPresetFiles.size(); ++k)
+        menu.userItems.push_back ({ userMenuIdBase + k, userPresetFiles.getReference (k).getFileNameWithoutExtension() });
+
+    menu.userFiles = userPresetFiles;
+    return menu;
+}
+
+PresetBrowser::Changes PresetBrowser::loadMenuChoice (const Menu& shown, int menuId)
+{
+    if (menuId <= 0) // dismissed
+        return {};
+
+    if (menuId < userMenuIdBase)
+        return loadPreset (menuId - 1);
+
+    const int shownPosition = menuId - userMenuIdBase;
+    if (shownPosition >= shown.userFiles.size())
+        return {};
+
+    const auto before = snapshot();
+    refresh();
+    const int position = userPresetFiles.indexOf (shown.userFiles.getReference (shownPosition));
+    if (position >= 0)
+        load (factoryPresetCount + position);
+
+    return changesSince (before);
+}
