@@ -129,10 +129,6 @@ void FourEngineCompressor::reset()
     mixer.reset();
     makeup.reset();
     limiter.reset();
-
-    lastInputLeftDb = lastInputRightDb = meterFloorDb;
-    lastOutputLeftDb = lastOutputRightDb = meterFloorDb;
-    lastGainReductionLeftDb = lastGainReductionRightDb = 0.0f;
 }
 
 int FourEngineCompressor::getLatencySamples() const
@@ -140,11 +136,11 @@ int FourEngineCompressor::getLatencySamples() const
     return juce::roundToInt (colourStage.getLatencySamples()) + limiter.getLatencySamples();
 }
 
-void FourEngineCompressor::processSubBlock (juce::AudioBuffer<float>& view, int channels, int numSamples,
-                                            const ParameterSnapshot& snapshot)
+MeterScale::Readings FourEngineCompressor::processSubBlock (juce::AudioBuffer<float>& view, int channels,
+                                                            int numSamples, const ParameterSnapshot& snapshot)
 {
     if (numSamples > maxBlockSize || numSamples <= 0)
-        return;
+        return {};
 
     const int c = juce::jlimit (1, maxChannels, channels);
     const auto model = EngineModel::forRatioMode (snapshot.ratioMode);
@@ -176,12 +172,9 @@ void FourEngineCompressor::processSubBlock (juce::AudioBuffer<float>& view, int 
     writeOutput (view, c, numSamples, outputPeaks);
 
     const int right = c - 1;
-    lastInputLeftDb = meterLevelDb (inputPeaks[0]);
-    lastInputRightDb = meterLevelDb (inputPeaks[right]);
-    lastOutputLeftDb = meterLevelDb (outputPeaks[0]);
-    lastOutputRightDb = meterLevelDb (outputPeaks[right]);
-    lastGainReductionLeftDb = meterReductionDb (reductionPeaks[0]);
-    lastGainReductionRightDb = meterReductionDb (reductionPeaks[right]);
+    return { meterLevelDb (inputPeaks[0]),          meterLevelDb (inputPeaks[right]),
+             meterLevelDb (outputPeaks[0]),         meterLevelDb (outputPeaks[right]),
+             meterReductionDb (reductionPeaks[0]), meterReductionDb (reductionPeaks[right]) };
 }
 
 void FourEngineCompressor::setSmootherTargets (const ParameterSnapshot& snapshot)

@@ -8,6 +8,7 @@
 #include "dsp/EngineChannelState.h"
 #include "dsp/EngineModel.h"
 #include "dsp/HighRatioEngine.h"
+#include "dsp/MeterScale.h"
 #include "dsp/ParameterSnapshot.h"
 
 #include <vector>
@@ -33,22 +34,15 @@ public:
     void reset();
 
     // Runs every stage over the first numSamples samples of the first numChannels channels of
-    // view, in place. numSamples must not exceed the prepared block size.
-    void processSubBlock (juce::AudioBuffer<float>& view, int numChannels, int numSamples,
-                          const ParameterSnapshot& snapshot);
+    // view, in place, and returns what the meters read. numSamples must not exceed the prepared
+    // block size.
+    MeterScale::Readings processSubBlock (juce::AudioBuffer<float>& view, int numChannels, int numSamples,
+                                          const ParameterSnapshot& snapshot);
 
     int getLatencySamples() const;
 
     const EngineChannelState& getChannelState (int channel) const { return channelState[channel]; }
     const HighRatioEngine& getHighRatioEngine() const { return highRatioEngine; }
-
-    // Meter values of the last processed sub-block (dBFS for levels, dB of reduction).
-    float lastInputLeftDb = -60.0f;
-    float lastInputRightDb = -60.0f;
-    float lastOutputLeftDb = -60.0f;
-    float lastOutputRightDb = -60.0f;
-    float lastGainReductionLeftDb = 0.0f;
-    float lastGainReductionRightDb = 0.0f;
 
 private:
     using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;

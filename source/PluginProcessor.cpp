@@ -29,11 +29,6 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Parameters::Spe
     }
     return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue >= 0.5f);
 }
-
-float peakLevelDb (float peak)
-{
-    return peak > 0.0f ? std::max (20.0f * std::log10 (peak), -60.0f) : -60.0f;
-}
 } // namespace
 
 TamberAudioProcessor::TamberAudioProcessor()
@@ -193,9 +188,7 @@ void TamberAudioProcessor::processInternal (juce::AudioBuffer<float>& buffer, ju
 
     const auto snapshot = gatherParameters();
 
-    float inputLeft = -60.0f, inputRight = -60.0f, outputLeft = -60.0f, outputRight = -60.0f;
-    float reductionLeft = 0.0f, reductionRight = 0.0f;
-
+    MeterScale::Readings loudest; // over the sub-blocks
     const int totalSamples = buffer.getNumSamples();
     for (int start = 0; start < totalSamples; start += processingBlockSize)
     {
@@ -205,41 +198,32 @@ void TamberAudioProcessor::processInternal (juce::AudioBuffer<float>& buffer, ju
         float delayedPeaks[2] = {};
         delayInputForBypass (view, c, delayedPeaks);
 
-        compressor.processSubBlock (view, c, n, snapshot);
-
-        inputLeft = std::max (inputLeft, compressor.lastInputLeftDb);
-        inputRight = std::max (inputRight, compressor.lastInputRightDb);
+        auto readings = compressor.processSubBlock (view, c, n, snapshot);
 
         if (bypassed)
         {
             for (int ch = 0; ch < c; ++ch)
                 view.copyFrom (ch, 0, bypassDelayedInput, ch, 0, n);
 
-            outputLeft = std::max (outputLeft, peakLevelDb (delayedPeaks[0]));
-            outputRight = std::max (outputRight, peakLevelDb (delayedPeaks[c - 1]));
-            reductionLeft = reductionRight = 0.0f;
+            // The output meters show what the host hears: the delayed input, reduced by nothing.
+            readings.outputLeftDb = MeterScale::levelOfPeak (delayedPeaks[0]);
+            readings.outputRightDb = MeterScale::levelOfPeak (delayedPeaks[c - 1]);
+            readings.reductionLeftDb = readings.reductionRightDb = 0.0f;
         }
-        else
-        {
-            outputLeft = std::max (outputLeft, compressor.lastOutputLeftDb);
-            outputRight = std::max (outputRight, compressor.lastOutputRightDb);
-            reductionLeft = std::max (reductionLeft, compressor.lastGainReductionLeftDb);
-            reductionRight = std::max (reductionRight, compressor.lastGainReductionRightDb);
-        }
+        loudest = MeterScale::loudest (loudest, readings);
     }
 
-    publishMeters (inputLeft, inputRight, outputLeft, outputRight, reductionLeft, reductionRight);
+    publishMeters (loudest);
 }
 
-void TamberAudioProcessor::publishMeters (float inputLeft, float inputRight, float outputLeft, float outputRight,
-                                          float reductionLeft, float reductionRight)
+void TamberAudioProcessor::publishMeters (const MeterScale::Readings& readings)
 {
-    meterInputLeftDb.store (inputLeft, std::memory_order_relaxed);
-    meterInputRightDb.store (inputRight, std::memory_order_relaxed);
-    meterOutputLeftDb.store (outputLeft, std::memory_order_relaxed);
-    meterOutputRightDb.store (outputRight, std::memory_order_relaxed);
-    meterGainReductionLeftDb.store (reductionLeft, std::memory_order_relaxed);
-    meterGainReductionRightDb.store (reductionRight, std::memory_order_relaxed);
+    meterInputLeftDb.store (readings.inputLeftDb, std::memory_order_relaxed);
+    meterInputRightDb.store (readings.inputRightDb, std::memory_order_relaxed);
+    meterOutputLeftDb.store (readings.outputLeftDb, std::memory_order_relaxed);
+    meterOutputRightDb.store (readings.outputRightDb, std::memory_order_relaxed);
+    meterGainReductionLeftDb.store (readings.reductionLeftDb, std::memory_order_relaxed);
+    meterGainReductionRightDb.store (readings.reductionRightDb, std::memory_order_relaxed);
 }
 
 double TamberAudioProcessor::getTailLengthSeconds() const

@@ -59,8 +59,7 @@ private:
     void processInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     void refreshHostTempo();
     void delayInputForBypass (juce::AudioBuffer<float>& view, int numChannels, float* delayedPeaks);
-    void publishMeters (float inputLeft, float inputRight, float outputLeft, float outputRight,
-                        float reductionLeft, float reductionRight);
+    void publishMeters (const MeterScale::Readings& readings);
 
     FourEngineCompressor compressor;
 

@@ -54,11 +54,11 @@ TEST (StandardEngine, SettlesAtTheStaticReduction)
     FourEngineCompressor engine;
     prepare (engine, snapshot);
     auto input = makeConstant (2, 48000, dbToGain (-2.0f) / 1.25f);
-    process (engine, input, snapshot);
+    const auto meters = process (engine, input, snapshot);
 
     EXPECT_NEAR (gainDb (engine), -7.5f, 0.01f);
-    EXPECT_NEAR (engine.lastGainReductionLeftDb, 7.5f, 0.01f);
-    EXPECT_EQ (engine.lastGainReductionLeftDb, engine.lastGainReductionRightDb);
+    EXPECT_NEAR (meters.reductionLeftDb, 7.5f, 0.01f);
+    EXPECT_EQ (meters.reductionLeftDb, meters.reductionRightDb);
 }
 
 TEST (StandardEngine, RmsDetectorReadsTheSineRms)
@@ -88,11 +88,11 @@ TEST (StandardEngine, UnityRatioNeverChangesTheGain)
     for (int block = 0; block < 50; ++block)
     {
         auto loud = makeConstant (2, 512, 0.9f);
-        process (engine, loud, snapshot);
+        const auto meters = process (engine, loud, snapshot);
         ASSERT_EQ (engine.getChannelState (0).gain, 1.0f);
         ASSERT_EQ (engine.getChannelState (0).previousGainReductionDb, 0.0f);
-        ASSERT_EQ (engine.lastGainReductionLeftDb, 0.0f);
-        ASSERT_EQ (engine.lastGainReductionRightDb, 0.0f);
+        ASSERT_EQ (meters.reductionLeftDb, 0.0f);
+        ASSERT_EQ (meters.reductionRightDb, 0.0f);
     }
 }
 
@@ -178,6 +178,7 @@ TEST (StandardEngine, BothChannelsShareOneGain)
     FourEngineCompressor engine;
     prepare (engine, snapshot);
 
+    MeterScale::Readings meters;
     auto rightOutput = [&] (float leftLevel)
     {
         engine.reset();
@@ -187,14 +188,14 @@ TEST (StandardEngine, BothChannelsShareOneGain)
             input.setSample (0, i, leftLevel);
             input.setSample (1, i, 0.01f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate));
         }
-        process (engine, input, snapshot);
+        meters = process (engine, input, snapshot);
         return input.getRMSLevel (1, 12000, 12000);
     };
 
     const float alone = rightOutput (0.0f);
     const float beside = rightOutput (0.9f);
-    EXPECT_EQ (engine.lastGainReductionLeftDb, engine.lastGainReductionRightDb);
-    EXPECT_GT (engine.lastGainReductionRightDb, 15.0f);
+    EXPECT_EQ (meters.reductionLeftDb, meters.reductionRightDb);
+    EXPECT_GT (meters.reductionRightDb, 15.0f);
     EXPECT_LT (beside / alone, dbToGain (-10.0f));
 }
 

@@ -17,15 +17,17 @@ void prepare (FourEngineCompressor& engine, const ParameterSnapshot& snapshot, i
     engine.prepare (rate, blockSize, numChannels, snapshot);
 }
 
-void process (FourEngineCompressor& engine, juce::AudioBuffer<float>& buffer, const ParameterSnapshot& snapshot,
-              int blockSize)
+MeterScale::Readings process (FourEngineCompressor& engine, juce::AudioBuffer<float>& buffer,
+                              const ParameterSnapshot& snapshot, int blockSize)
 {
+    MeterScale::Readings last;
     for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
     {
         const int n = std::min (blockSize, buffer.getNumSamples() - start);
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-        engine.processSubBlock (view, buffer.getNumChannels(), n, snapshot);
+        last = engine.processSubBlock (view, buffer.getNumChannels(), n, snapshot);
     }
+    return last;
 }
 
 juce::AudioBuffer<float> makeConstant (int numChannels, int numSamples, float level)

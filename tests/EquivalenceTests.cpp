@@ -75,9 +75,9 @@ Rendered render (const juce::AudioBuffer<float>& input, const Automation& snapsh
     {
         const int n = std::min (blockSizes[(size_t) block % blockSizes.size()], length - start);
         juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), numChannels, start, n);
-        engine.processSubBlock (view, numChannels, n, snapshotAt ((double) start / length));
-        result.reductionMeters.push_back (engine.lastGainReductionLeftDb);
-        result.reductionMeters.push_back (engine.lastGainReductionRightDb);
+        const auto meters = engine.processSubBlock (view, numChannels, n, snapshotAt ((double) start / length));
+        result.reductionMeters.push_back (meters.reductionLeftDb);
+        result.reductionMeters.push_back (meters.reductionRightDb);
         start += n;
     }
     return result;

@@ -10,28 +10,6 @@ constexpr int maxChannels = 2;
 constexpr double smoothingSeconds = 0.03;   // every smoothed parameter glides over 30 ms
 constexpr int maxMixerLatency = 256; // the dry delay never exceeds this
 constexpr double sideLowpassHz = 160.0;     // the width stage leaves the side below this alone
-constexpr float meterFloorDb = -60.0f;
-constexpr float meterCeilingDb = 12.0f;
-constexpr float maximumMeteredReductionDb = 36.0f;
-constexpr float smallestMeteredReductionDb = 0.05f;
-
-float levelDb (float peak)
-{
-    return peak > 0.0f ? std::max (20.0f * std::log10 (peak), meterFloorDb) : meterFloorDb;
-}
-
-float meterLevelDb (float peak)
-{
-    return juce::jlimit (meterFloorDb, meterCeilingDb, levelDb (peak));
-}
-
-float meterReductionDb (float reductionDb)
-{
-    if (! std::isfinite (reductionDb) || reductionDb < smallestMeteredReductionDb)
-        return 0.0f;
-    return std::min (reductionDb, maximumMeteredReductionDb);
-}
-
 // The smoother's values for the next numSamples samples, as numSamples calls of getNextValue()
 // would return them.
 void render (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& smoother, float* values, int numSamples)
@@ -108,10 +86,6 @@ void FourEngineCompressor::reset()
     mixer.reset();
     makeup.reset();
     limiter.reset();
-
-    lastInputLeftDb = lastInputRightDb = meterFloorDb;
-    lastOutputLeftDb = lastOutputRightDb = meterFloorDb;
-    lastGainReductionLeftDb = lastGainReductionRightDb = 0.0f;
 }
 
 int FourEngineCompressor::getLatencySamples() const
@@ -119,11 +93,11 @@ int FourEngineCompressor::getLatencySamples() const
     return juce::roundToInt (colourStage.getLatencySamples()) + limiter.getLatencySamples();
 }
 
-void FourEngineCompressor::processSubBlock (juce::AudioBuffer<float>& view, int channels, int numSamples,
-                                            const ParameterSnapshot& snapshot)
+MeterScale::Readings FourEngineCompressor::processSubBlock (juce::AudioBuffer<float>& view, int channels, int numSamples,
+                                                            const ParameterSnapshot& snapshot)
 {
     if (numSamples > maxBlockSize || numSamples <= 0)
-        return;
+        return {};
 
     const int c = juce::jlimit (1, maxChannels, channels);
     const auto model = EngineModel::forRatioMode (snapshot.ratioMode);
@@ -161,12 +135,10 @@ void FourEngineCompressor::processSubBlock (juce::AudioBuffer<float>& view, int 
     writeOutput (view, c, numSamples, outputPeaks);
 
     const int right = c - 1;
-    lastInputLeftDb = meterLevelDb (inputPeaks[0]);
-    lastInputRightDb = meterLevelDb (inputPeaks[right]);
-    lastOutputLeftDb = meterLevelDb (outputPeaks[0]);
-    lastOutputRightDb = meterLevelDb (outputPeaks[right]);
-    lastGainReductionLeftDb = meterReductionDb (reductionPeaks[0]);
-    lastGainReductionRightDb = meterReductionDb (reductionPeaks[right]);
+    using namespace MeterScale;
+    return { levelOfPeak (inputPeaks[0]),           levelOfPeak (inputPeaks[right]),
+             levelOfPeak (outputPeaks[0]),          levelOfPeak (outputPeaks[right]),
+             sanitiseReduction (reductionPeaks[0]), sanitiseReduction (reductionPeaks[right]) };
 }
 
 void FourEngineCompressor::setSmootherTargets (const ParameterSnapshot& snapshot)

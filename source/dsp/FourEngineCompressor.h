@@ -8,6 +8,7 @@
 #include "EngineModel.h"
 #include "LinkedCompressor.h"
 #include "MakeupStage.h"
+#include "MeterScale.h"
 #include "ParameterSnapshot.h"
 #include "TruePeakLimiter.h"
 
@@ -26,22 +27,15 @@ public:
     void reset();
 
     // Runs every stage over the first numSamples samples of the first numChannels channels of
-    // view, in place. numSamples must not exceed the prepared block size.
-    void processSubBlock (juce::AudioBuffer<float>& view, int numChannels, int numSamples,
-                          const ParameterSnapshot& snapshot);
+    // view, in place, and returns what the meters show for it. numSamples must not exceed the
+    // prepared block size.
+    MeterScale::Readings processSubBlock (juce::AudioBuffer<float>& view, int numChannels, int numSamples,
+                                          const ParameterSnapshot& snapshot);
 
     int getLatencySamples() const;
 
     const EngineChannelState& getChannelState (int channel) const { return channelState[channel]; }
     const HighRatioEngine& getHighRatioEngine() const { return linkedCompressor.getHighRatioEngine(); }
-
-    // Meter values of the last processed sub-block (dBFS for levels, dB of reduction).
-    float lastInputLeftDb = -60.0f;
-    float lastInputRightDb = -60.0f;
-    float lastOutputLeftDb = -60.0f;
-    float lastOutputRightDb = -60.0f;
-    float lastGainReductionLeftDb = 0.0f;
-    float lastGainReductionRightDb = 0.0f;
 
 private:
     using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;

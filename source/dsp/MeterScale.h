@@ -20,6 +20,29 @@ inline constexpr float firstThirdEndDb = 5.0f;
 inline constexpr float secondThirdEndDb = 12.0f;
 inline constexpr float reductionFullBarDb = 24.0f;
 
+// What the engine measured over one sub-block: peak levels in dBFS and gain reduction in dB,
+// already on this scale.
+struct Readings
+{
+    float inputLeftDb = levelFloorDb, inputRightDb = levelFloorDb;
+    float outputLeftDb = levelFloorDb, outputRightDb = levelFloorDb;
+    float reductionLeftDb = 0.0f, reductionRightDb = 0.0f;
+};
+
+// A sample peak as a level on the scale, from the floor to the loudest level published.
+inline float levelOfPeak (float peak)
+{
+    return peak > 0.0f ? std::clamp (20.0f * std::log10 (peak), levelFloorDb, levelCeilingDb) : levelFloorDb;
+}
+
+// The louder of two readings, reading by reading: what a meter shows for a block of sub-blocks.
+inline Readings loudest (const Readings& a, const Readings& b)
+{
+    return { std::max (a.inputLeftDb, b.inputLeftDb),         std::max (a.inputRightDb, b.inputRightDb),
+             std::max (a.outputLeftDb, b.outputLeftDb),       std::max (a.outputRightDb, b.outputRightDb),
+             std::max (a.reductionLeftDb, b.reductionLeftDb), std::max (a.reductionRightDb, b.reductionRightDb) };
+}
+
 // A level that is not a number would otherwise stick in a display for good: it reads as silence.
 inline float sanitiseLevel (float levelDb)
 {
