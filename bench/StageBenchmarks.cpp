@@ -39,7 +39,7 @@ void colourStage (benchmark::State& state)
     const std::vector<float> harmValues ((size_t) blockSize, harm), attack ((size_t) blockSize, 8.0f);
 
     BlockLoop::run (state, demo(), [&] (juce::AudioBuffer<float>& block)
-                    { stage.applyNonlinearColourStage (block, reduction, harmValues, attack, 2, blockSize, 0.34f, 0); });
+                    { stage.applyNonlinearColourStage (block, reduction, harmValues, attack, 2, blockSize, 0.34f, RatioMode::standard); });
 }
 BENCHMARK_TEMPLATE (colourStage, reference::ColourStage)->ArgName ("harm")->Arg (0)->Arg (1);
 BENCHMARK_TEMPLATE (colourStage, ColourStage)->ArgName ("harm")->Arg (0)->Arg (1);
@@ -99,7 +99,7 @@ void makeupStage (benchmark::State& state)
     const bool autoMakeup = state.range (0) != 0;
     Makeup makeup;
     makeup.prepare (sampleRate, autoMakeup);
-    const typename Makeup::Settings settings { -20.0f, 4.0f, 3.0f, 4.0f, 0.0f, 0, autoMakeup };
+    const typename Makeup::Settings settings { -20.0f, 4.0f, 3.0f, 4.0f, 0.0f, RatioMode::standard, autoMakeup };
     BlockLoop::run (state, demo(), [&] (juce::AudioBuffer<float>& block) { makeup.process (block, 2, blockSize, settings); });
 }
 BENCHMARK_TEMPLATE (makeupStage, reference::MakeupStage)->ArgName ("autoMakeup")->Arg (0)->Arg (1);
@@ -142,7 +142,7 @@ void dynamics (benchmark::State& state)
     const float ratioValue = Parameters::ratioSteps[(size_t) step];
     const std::vector<float> threshold ((size_t) blockSize, -20.0f), attack ((size_t) blockSize, 8.0f),
         release ((size_t) blockSize, 300.0f), ratio ((size_t) blockSize, ratioValue), sidechain ((size_t) blockSize, 0.0f);
-    const int mode = (int) Parameters::ratioModeForStep (step);
+    const auto mode = Parameters::ratioModeForStep (step);
     const LinkedCompressor::Controls controls { threshold.data(), attack.data(), release.data(), ratio.data(),
                                                 sidechain.data() };
     const LinkedCompressor::Settings settings { EngineModel::forRatioMode (mode), mode, ratioValue, false, false };
@@ -162,7 +162,7 @@ BENCHMARK (dynamics)->ArgName ("ratioStep")->Arg (0)->Arg (4)->Arg (9)->Arg (10)
 
 void highRatioStages (benchmark::State& state)
 {
-    const auto kind = state.range (0) != 0 ? HighRatioEngine::Kind::allIn : HighRatioEngine::Kind::ninetyNine;
+    const auto kind = state.range (0) != 0 ? RatioMode::allIn : RatioMode::ninetyNine;
     HighRatioEngine engine;
     engine.prepare (sampleRate);
     float reduction = 0.0f;

@@ -88,7 +88,7 @@ float ColourStage::getLatencySamples() const
 
 void ColourStage::applyNonlinearColourStage (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& gainReduction,
                                              const std::vector<float>& harm, const std::vector<float>& attack,
-                                             int numChannels, int numSamples, float colourAmount, int ratioMode)
+                                             int numChannels, int numSamples, float colourAmount, RatioMode ratioMode)
 {
     auto block = juce::dsp::AudioBlock<float> (wet).getSubsetChannelBlock (0, (size_t) numChannels)
                      .getSubBlock (0, (size_t) numSamples);
@@ -106,7 +106,7 @@ void ColourStage::applyNonlinearColourStage (juce::AudioBuffer<float>& wet, cons
 
 void ColourStage::colourBlock (juce::dsp::AudioBlock<float>& block, const juce::AudioBuffer<float>& gainReduction,
                                const std::vector<float>& harm, const std::vector<float>& attack, int numSamples,
-                               float colourAmount, int ratioMode)
+                               float colourAmount, RatioMode ratioMode)
 {
     const int n = std::max (numSamples, 1);
     const int total = (int) block.getNumSamples();
@@ -143,10 +143,9 @@ float ColourStage::softClip (float y)
 }
 
 float ColourStage::shape (ColourChannel& channel, float t, float reductionDb, float harmonicAmount, float attackMs,
-                          float colourAmount, int ratioMode)
+                          float colourAmount, RatioMode ratioMode)
 {
-    const int mode = juce::jlimit (0, 2, ratioMode);
-    const auto& engine = engineColours[mode];
+    const auto& engine = engineColours[engineIndex (ratioMode)];
 
     const float hG = clamp01 (reductionDb / 24.0f);
     const float aN = clamp01 (attackMs / 35.0f);
@@ -155,23 +154,23 @@ float ColourStage::shape (ColourChannel& channel, float t, float reductionDb, fl
 
     // Drive of the shaper: the signal level, the depth and movement of the reduction, per engine.
     float b, slope, biasBase, wetAmount, driveBoost;
-    switch (mode)
+    switch (ratioMode)
     {
-        case 1:
+        case RatioMode::ninetyNine:
             b = clamp01 (0.14f * v + 0.4f * hG + 0.18f * u + 0.22f * aN);
             slope = 1.42f + 0.45f * b;
             biasBase = 0.8f + 0.45f * b;
             wetAmount = 0.55f * colourAmount + (0.45f * colourAmount + 0.05f) * clamp01 (0.85f * hG + 0.15f * u);
             driveBoost = 1.02f + 0.08f * b;
             break;
-        case 2:
+        case RatioMode::allIn:
             b = clamp01 (0.34f * v + 0.46f * hG + 0.32f * u);
             slope = 1.55f + 0.9f * b;
             biasBase = 1.3f + 0.7f * b;
             wetAmount = colourAmount + 0.08f;
             driveBoost = 1.28f + 0.18f * b;
             break;
-        default:
+        default: // the standard engine
             b = clamp01 (0.18f * v + 0.22f * hG);
             slope = 1.35f;
             biasBase = 1.0f;

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/DoubleBiquad.h"
+#include "dsp/RatioMode.h"
 #include "HarmonicGlue.h"
 
 #include <memory>
@@ -38,7 +39,7 @@ public:
     // amount (0 to 0.8) and the attack time in ms.
     void applyNonlinearColourStage (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& gainReduction,
                                     const std::vector<float>& harm, const std::vector<float>& attack,
-                                    int numChannels, int numSamples, float colourAmount, int ratioMode);
+                                    int numChannels, int numSamples, float colourAmount, RatioMode ratioMode);
 
     // The soft clip that ends the shaper: bounded to +-1.1668 whatever comes in, 0 for non-finite input.
     static float softClip (float y);
@@ -48,9 +49,9 @@ public:
 private:
     void colourBlock (juce::dsp::AudioBlock<float>& block, const juce::AudioBuffer<float>& gainReduction,
                       const std::vector<float>& harm, const std::vector<float>& attack, int numSamples,
-                      float colourAmount, int ratioMode);
+                      float colourAmount, RatioMode ratioMode);
     float shape (ColourChannel& channel, float t, float reductionDb, float harmonicAmount, float attackMs,
-                 float colourAmount, int ratioMode);
+                 float colourAmount, RatioMode ratioMode);
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     float colourLowpassCoefficient = 0.0f;

@@ -252,7 +252,7 @@ FourEngineCompressor::DetectorResult FourEngineCompressor::detect (int c, int sa
     {
         auto& state = channelState[ch];
         float x = wetBuffer.getSample (ch, sample);
-        if (snapshot.ratioMode == 2)
+        if (snapshot.ratioMode == RatioMode::allIn)
             x *= linkedGain; // "ALL IN" detects after the gain stage
 
         const float a = std::min (std::abs (x), detectorInputCeiling);
@@ -283,8 +283,7 @@ void FourEngineCompressor::runCompressor (int c, int numSamples, const Parameter
 {
     auto& linked = channelState[0];
     const bool unity = snapshot.ratio <= unityRatio;
-    const bool usesHighRatioEngine = snapshot.ratioMode != 0;
-    const auto engineKind = snapshot.ratioMode == 2 ? HighRatioEngine::Kind::allIn : HighRatioEngine::Kind::ninetyNine;
+    const bool usesHighRatioEngine = snapshot.ratioMode != RatioMode::standard;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -331,9 +330,9 @@ void FourEngineCompressor::runCompressor (int c, int numSamples, const Parameter
             if (usesHighRatioEngine)
             {
                 const auto outcome = highRatioEngine.process (
-                    engineKind, { detector.rectifiedPeak, detector.largestMeanSquare, level, levelDbValue,
-                                  effectiveThreshold, smoothedRatio, effectiveRatio, attackMs, engineReleaseMs,
-                                  linked.previousGainReductionDb });
+                    snapshot.ratioMode, { detector.rectifiedPeak, detector.largestMeanSquare, level, levelDbValue,
+                                          effectiveThreshold, smoothedRatio, effectiveRatio, attackMs, engineReleaseMs,
+                                          linked.previousGainReductionDb });
                 reductionDb = outcome.targetReductionDb;
                 gainRelease = outcome.releaseCoefficient;
             }

@@ -56,7 +56,7 @@ float MakeupStage::automaticTargetDb (const Settings& settings)
     const float ratio = std::max (settings.ratio, 1.0f);
     const float slope = ratio > 1.0001f ? 1.0f - 1.0f / ratio : 0.0f;
     const float ratioWeight = clamp01 ((ratio - 1.0f) / 19.0f);
-    const float bonus = engineBonusDb[juce::jlimit (0, 2, settings.ratioMode)];
+    const float bonus = engineBonusDb[engineIndex (settings.ratioMode)];
 
     // Assumes the programme peaks near 0 dBFS and wins back about a third of the theoretical
     // reduction, a little more at high ratios.

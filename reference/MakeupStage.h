@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "dsp/RatioMode.h"
+
 // The straightforward implementation, kept unchanged as the oracle that the optimised engine in
 // source/dsp is tested against.
 namespace reference
@@ -19,7 +21,7 @@ public:
         float makeupDb;           // smoothed manual makeup
         float unsmoothedRatio;    // the snapshot's ratio: unity disables the automatic target
         float thresholdOffsetDb;  // of the engine model
-        int ratioMode;            // 0 standard, 1 "99:1", 2 "ALL IN"
+        RatioMode ratioMode;
         bool autoMakeup;
     };
 

@@ -127,7 +127,7 @@ ParameterSnapshot snapshotOf (const Values& raw, float hostBpm)
     snapshot.width = 1.0f + widthPerPercent * limited (wide);
     snapshot.harmAmount = harmonicsPerPercent * limited (harm);
     snapshot.sidechainHpHz = limited (sidechainHp);
-    snapshot.ratioMode = (int) ratioModeForStep (ratioStep);
+    snapshot.ratioMode = ratioModeForStep (ratioStep);
     snapshot.rmsDetector = nearest (limited (detector)) > 0;
     snapshot.autoRelease = ! tempoMode && releaseStep >= autoReleaseStep;
 

@@ -28,7 +28,7 @@ struct ColourRig
             juce::FloatVectorOperations::fill (reduction.getWritePointer (ch), reductionDb, blockSize);
     }
 
-    void process (juce::AudioBuffer<float>& buffer, int ratioMode = 0)
+    void process (juce::AudioBuffer<float>& buffer, RatioMode ratioMode = RatioMode::standard)
     {
         for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
         {
@@ -76,10 +76,10 @@ TEST (ColourStage, SoftClipIsBoundedWhateverComesIn)
 TEST (ColourStage, SilenceAfterSettlingIsExactlyZero)
 {
     juce::ScopedNoDenormals noDenormals; // as on the audio thread
-    for (const int mode : { 0, 1, 2 })
+    for (const auto mode : { RatioMode::standard, RatioMode::ninetyNine, RatioMode::allIn })
     {
         ColourRig rig (48000.0, 6.0f, 0.8f);
-        auto loud = noise (48000, 0.9f, mode);
+        auto loud = noise (48000, 0.9f, engineIndex (mode));
         rig.process (loud, mode);
 
         // The slowest state, the 10 Hz bell, needs about nine seconds to fall below float range.
@@ -88,7 +88,7 @@ TEST (ColourStage, SilenceAfterSettlingIsExactlyZero)
         rig.process (silence, mode);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = silence.getNumSamples() - 4800; i < silence.getNumSamples(); ++i)
-                ASSERT_EQ (silence.getSample (ch, i), 0.0f) << "mode " << mode << ", sample " << i;
+                ASSERT_EQ (silence.getSample (ch, i), 0.0f) << "mode " << engineIndex (mode) << ", sample " << i;
     }
 }
 
@@ -123,7 +123,7 @@ namespace
 struct LevelCase
 {
     const char* name;
-    int ratioMode;
+    RatioMode ratioMode;
     int numChannels;
 };
 
@@ -185,8 +185,9 @@ TEST_P (ColourStageLevels, EveryInstructionSetColoursBitForBitAlike)
 }
 
 const LevelCase levelCases[] = {
-    { "StandardStereo", 0, 2 }, { "NinetyNineStereo", 1, 2 }, { "AllInStereo", 2, 2 },
-    { "StandardMono", 0, 1 },   { "NinetyNineMono", 1, 1 },   { "AllInMono", 2, 1 },
+    { "StandardStereo", RatioMode::standard, 2 }, { "NinetyNineStereo", RatioMode::ninetyNine, 2 },
+    { "AllInStereo", RatioMode::allIn, 2 },       { "StandardMono", RatioMode::standard, 1 },
+    { "NinetyNineMono", RatioMode::ninetyNine, 1 }, { "AllInMono", RatioMode::allIn, 1 },
 };
 
 INSTANTIATE_TEST_SUITE_P (Engines, ColourStageLevels, testing::ValuesIn (levelCases),

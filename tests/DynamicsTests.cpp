@@ -281,13 +281,13 @@ namespace
 struct SteadyDrive
 {
     HighRatioEngine engine;
-    HighRatioEngine::Kind kind;
+    RatioMode kind;
     float attackMs;
     float applied = 0.0f;
     float previousReduction = 0.0f;
     HighRatioEngine::Output last {};
 
-    SteadyDrive (HighRatioEngine::Kind k, float attack = 8.0f) : kind (k), attackMs (attack)
+    SteadyDrive (RatioMode k, float attack = 8.0f) : kind (k), attackMs (attack)
     {
         engine.prepare (sampleRate);
     }
@@ -310,7 +310,7 @@ TEST (HighRatioEngines, AllInTwentyDecibelsOverDrivesFullyAndNarrowsTheKnee)
 {
     // 0.68 * 20 / 16 = 0.85 from the overshoot alone, plus the reduction term: the drive target
     // clamps at 1, and with 12 dB or more of previous reduction the knee is min(3 - 2.15, 6 - 4.5).
-    SteadyDrive steady (HighRatioEngine::Kind::allIn);
+    SteadyDrive steady (RatioMode::allIn);
     const float threshold = -12.0f + 2.2f;
     steady.run (48000, threshold + 20.0f, threshold, 0.5f, 0.125f); // a sine's peak and mean square
 
@@ -324,12 +324,12 @@ TEST (HighRatioEngines, AnIsolatedClickIsReliefedBelowTheStaticCurve)
 {
     // Silence, then one loud sample: crest and detector rise are large, the transient hold jumps
     // and the target drops by 3 * hold * (0.35 + 0.65 * crest) below the static curve.
-    SteadyDrive steady (HighRatioEngine::Kind::allIn, 30.0f); // slow attack: no attack term
+    SteadyDrive steady (RatioMode::allIn, 30.0f); // slow attack: no attack term
     steady.run (4800, -60.0f, -9.8f, 0.0f, 0.0f);
     ASSERT_LT (steady.last.targetReductionDb, 1e-6f);
 
     const float level = 0.0f, threshold = -9.8f;
-    const auto out = steady.engine.process (HighRatioEngine::Kind::allIn,
+    const auto out = steady.engine.process (RatioMode::allIn,
                                             { 1.0f, 0.001f, 1.52f, level, threshold, 99.0f, 99.0f, 30.0f, 84.0f, 0.0f });
     const float staticReduction = staticGainReductionDb (level, threshold, out.kneeDb, 99.0f);
     EXPECT_EQ (steady.engine.getTransientHold(), 1.0f);
@@ -340,9 +340,9 @@ TEST (HighRatioEngines, HoldKeepsTheReleaseAtItsFloorAfterABurst)
 {
     const struct
     {
-        HighRatioEngine::Kind kind;
+        RatioMode kind;
         float floor;
-    } engines[] = { { HighRatioEngine::Kind::ninetyNine, 0.985f }, { HighRatioEngine::Kind::allIn, 0.995f } };
+    } engines[] = { { RatioMode::ninetyNine, 0.985f }, { RatioMode::allIn, 0.995f } };
 
     for (const auto& e : engines)
     {
@@ -365,7 +365,7 @@ TEST (HighRatioEngines, HoldKeepsTheReleaseAtItsFloorAfterABurst)
 
 TEST (HighRatioEngines, SwitchingEnginesCarriesTheStateOver)
 {
-    auto snapshot = snapshotWith (-30.0f, 99.0f, 1);
+    auto snapshot = snapshotWith (-30.0f, 99.0f, RatioMode::ninetyNine);
     FourEngineCompressor engine;
     prepare (engine, snapshot);
     auto loud = makeConstant (2, 9600, 0.8f);
@@ -376,7 +376,7 @@ TEST (HighRatioEngines, SwitchingEnginesCarriesTheStateOver)
     ASSERT_GT (drive, 0.5f);
     ASSERT_GT (push, 0.2f);
 
-    snapshot.ratioMode = 2;
+    snapshot.ratioMode = RatioMode::allIn;
     auto one = makeConstant (2, 1, 0.8f);
     process (engine, one, snapshot);
     EXPECT_NEAR (state.getDrive(), drive, 0.05f);
@@ -386,8 +386,8 @@ TEST (HighRatioEngines, SwitchingEnginesCarriesTheStateOver)
 TEST (HighRatioEngines, BelowTheThresholdEverythingDecaysToRest)
 {
     // Attack settings at which neither engine's attack term marks a transient on its own.
-    const std::pair<HighRatioEngine::Kind, float> engines[] = { { HighRatioEngine::Kind::ninetyNine, 0.05f },
-                                                                 { HighRatioEngine::Kind::allIn, 30.0f } };
+    const std::pair<RatioMode, float> engines[] = { { RatioMode::ninetyNine, 0.05f },
+                                                                 { RatioMode::allIn, 30.0f } };
     for (const auto& [kind, attack] : engines)
     {
         SteadyDrive steady (kind, attack);

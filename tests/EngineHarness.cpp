@@ -2,7 +2,7 @@
 
 namespace EngineHarness
 {
-ParameterSnapshot snapshotWith (float thresholdDb, float ratio, int ratioMode)
+ParameterSnapshot snapshotWith (float thresholdDb, float ratio, RatioMode ratioMode)
 {
     ParameterSnapshot snapshot;
     snapshot.thresholdDb = thresholdDb;

@@ -7,7 +7,7 @@ namespace EngineHarness
 {
 constexpr double sampleRate = 48000.0;
 
-ParameterSnapshot snapshotWith (float thresholdDb, float ratio, int ratioMode = 0);
+ParameterSnapshot snapshotWith (float thresholdDb, float ratio, RatioMode ratioMode = RatioMode::standard);
 
 void prepare (FourEngineCompressor& engine, const ParameterSnapshot& snapshot, int numChannels = 2,
               int blockSize = 512, double rate = sampleRate);

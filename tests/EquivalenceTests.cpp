@@ -140,7 +140,7 @@ ParameterSnapshot snapshotFor (const EquivalenceCase& c)
     snapshot.thresholdDb = -24.0f;
     snapshot.attackMs = 5.0f;
     snapshot.ratio = Parameters::ratioSteps[(size_t) c.ratioIndex];
-    snapshot.ratioMode = (int) Parameters::ratioModeForStep (c.ratioIndex);
+    snapshot.ratioMode = Parameters::ratioModeForStep (c.ratioIndex);
     snapshot.harmAmount = 0.8f * c.harmPercent / 100.0f;
     snapshot.autoMakeup = c.autoMakeup;
     snapshot.makeupDb = c.makeupDb;
@@ -256,7 +256,7 @@ ParameterSnapshot withEngineSwitched (ParameterSnapshot snapshot, double progres
 {
     constexpr int ratioSteps[] = { 4, 9, 10, 4 };
     const int step = ratioSteps[std::min ((int) (progress * 4.0), 3)];
-    snapshot.ratioMode = (int) Parameters::ratioModeForStep (step);
+    snapshot.ratioMode = Parameters::ratioModeForStep (step);
     snapshot.ratio = Parameters::ratioSteps[(size_t) step];
     return snapshot;
 }
@@ -303,7 +303,7 @@ ParameterSnapshot tempoSyncedRelease (double progress)
 ParameterSnapshot allInWithThresholdSwept (double progress)
 {
     auto snapshot = baseSnapshot();
-    snapshot.ratioMode = 2;
+    snapshot.ratioMode = RatioMode::allIn;
     snapshot.ratio = 99.0f;
     snapshot.thresholdDb = sweep (progress, -30.0f, -10.0f);
     return snapshot;
@@ -312,7 +312,7 @@ ParameterSnapshot allInWithThresholdSwept (double progress)
 ParameterSnapshot ninetyNineWithHarmSwept (double progress)
 {
     auto snapshot = baseSnapshot();
-    snapshot.ratioMode = 1;
+    snapshot.ratioMode = RatioMode::ninetyNine;
     snapshot.ratio = 99.0f;
     snapshot.harmAmount = sweep (progress, 0.8f, 0.0f);
     return snapshot;

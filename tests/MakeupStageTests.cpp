@@ -6,10 +6,11 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-MakeupStage::Settings settingsFor (float thresholdDb, float ratio, int ratioMode, bool autoMakeup, float makeupDb = 0.0f)
+MakeupStage::Settings settingsFor (float thresholdDb, float ratio, RatioMode ratioMode, bool autoMakeup,
+                                   float makeupDb = 0.0f)
 {
     constexpr float offsets[] = { 0.0f, 1.6f, 2.2f }; // the engines' threshold offsets
-    return { thresholdDb, ratio, makeupDb, ratio, offsets[ratioMode], ratioMode, autoMakeup };
+    return { thresholdDb, ratio, makeupDb, ratio, offsets[engineIndex (ratioMode)], ratioMode, autoMakeup };
 }
 
 juce::AudioBuffer<float> constant (int numSamples, float level)
@@ -30,13 +31,13 @@ TEST (MakeupStage, AutomaticTargetFollowsThresholdRatioAndEngine)
         float expectedDb;
     } cases[] = {
         // k = 0.75, rn = 3/19: (0.32 + 0.18 * 3/19) * 20 * 0.75 = 5.226
-        { "4:1 at -20", settingsFor (-20.0f, 4.0f, 0, true), 5.2263f },
+        { "4:1 at -20", settingsFor (-20.0f, 4.0f, RatioMode::standard, true), 5.2263f },
         // T = 0 + 2.2 > 0, so only the bonus: k * 1.0 = 1 - 1/99 = 0.9899
-        { "ALL IN at 0", settingsFor (0.0f, 99.0f, 2, true), 0.98990f },
-        { "standard at 0", settingsFor (0.0f, 4.0f, 0, true), 0.0f },
-        { "unity", settingsFor (-36.0f, 1.0f, 0, true), 0.0f },
+        { "ALL IN at 0", settingsFor (0.0f, 99.0f, RatioMode::allIn, true), 0.98990f },
+        { "standard at 0", settingsFor (0.0f, 4.0f, RatioMode::standard, true), 0.0f },
+        { "unity", settingsFor (-36.0f, 1.0f, RatioMode::standard, true), 0.0f },
         // (0.32 + 0.18) * 37.6 * 0.9899 + 0.45 * 0.9899 = 19.06, capped at 14
-        { "99:1 at -36", settingsFor (-36.0f, 99.0f, 1, true), 14.0f },
+        { "99:1 at -36", settingsFor (-36.0f, 99.0f, RatioMode::ninetyNine, true), 14.0f },
     };
 
     for (const auto& c : cases)
@@ -48,7 +49,7 @@ TEST (MakeupStage, ProtectionSettlesSoTheHeldPeakEndsAtMinus1Point5)
     // A steady -3 dBFS peak and an automatic target of 5 dB: the protection settles at
     // -1.5 - (-3) - 5 = -3.5 dB and the wet peak ends near -1.5 dBFS.
     const float thresholdFor5Db = -5.0f / (0.75f * (0.32f + 0.18f * 3.0f / 19.0f));
-    const auto settings = settingsFor (thresholdFor5Db, 4.0f, 0, true);
+    const auto settings = settingsFor (thresholdFor5Db, 4.0f, RatioMode::standard, true);
     ASSERT_NEAR (MakeupStage::automaticTargetDb (settings), 5.0f, 1e-4f);
 
     MakeupStage makeup;
@@ -70,7 +71,7 @@ TEST (MakeupStage, SilenceFreezesHoldAndProtection)
 {
     MakeupStage makeup;
     makeup.prepare (sampleRate, true);
-    const auto settings = settingsFor (-20.0f, 4.0f, 0, true);
+    const auto settings = settingsFor (-20.0f, 4.0f, RatioMode::standard, true);
     auto loud = constant (4800, 0.9f);
     makeup.process (loud, 2, 4800, settings);
     const float hold = makeup.getOutputPeakHold(), protection = makeup.getProtectionDb();
@@ -87,7 +88,7 @@ TEST (MakeupStage, PeakHoldStaysFor300msThenDecays)
 {
     MakeupStage makeup;
     makeup.prepare (sampleRate, false);
-    const auto settings = settingsFor (-20.0f, 4.0f, 0, false);
+    const auto settings = settingsFor (-20.0f, 4.0f, RatioMode::standard, false);
     auto burst = constant (1, 0.8f);
     makeup.process (burst, 2, 1, settings);
 
@@ -104,7 +105,7 @@ TEST (MakeupStage, SwitchingCrossfadesWithinOneMillisecond)
 {
     // Manual makeup 0 dB, automatic 5.23 dB on a quiet signal that needs no protection: the gain
     // glides from 1 to 1.825 over 48 samples without a step.
-    auto settings = settingsFor (-20.0f, 4.0f, 0, false);
+    auto settings = settingsFor (-20.0f, 4.0f, RatioMode::standard, false);
     MakeupStage makeup;
     makeup.prepare (sampleRate, false);
     auto settle = constant (96000, 0.01f);
@@ -135,6 +136,6 @@ TEST (MakeupStage, ManualMakeupIsAPlainGain)
     MakeupStage makeup;
     makeup.prepare (sampleRate, false);
     auto block = constant (64, 0.01f);
-    makeup.process (block, 2, 64, settingsFor (-20.0f, 4.0f, 0, false, 24.0f));
+    makeup.process (block, 2, 64, settingsFor (-20.0f, 4.0f, RatioMode::standard, false, 24.0f));
     EXPECT_NEAR (block.getSample (1, 63), 0.01f * 15.8489f, 1e-5f); // 10^(24/20)
 }

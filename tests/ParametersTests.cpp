@@ -41,8 +41,8 @@ const SnapshotCase snapshotCases[] = {
       defaultsWith ([] (auto& s) { s.releaseMs = 1000.0f; }) },
     { "TempoBelowOneBpmCountsAsOne", { { release, 5.0f }, { Parameters::sync, 1.0f } }, 0.25f,
       defaultsWith ([] (auto& s) { s.releaseMs = 60000.0f; }) },
-    { "NinetyNine", { { ratio, 9.0f } }, noTempoReported, defaultsWith ([] (auto& s) { s.ratio = 99.0f; s.ratioMode = 1; }) },
-    { "AllIn", { { ratio, 10.0f } }, noTempoReported, defaultsWith ([] (auto& s) { s.ratio = 99.0f; s.ratioMode = 2; }) },
+    { "NinetyNine", { { ratio, 9.0f } }, noTempoReported, defaultsWith ([] (auto& s) { s.ratio = 99.0f; s.ratioMode = RatioMode::ninetyNine; }) },
+    { "AllIn", { { ratio, 10.0f } }, noTempoReported, defaultsWith ([] (auto& s) { s.ratio = 99.0f; s.ratioMode = RatioMode::allIn; }) },
     { "TwentyToOne", { { ratio, 8.0f } }, noTempoReported, defaultsWith ([] (auto& s) { s.ratio = 20.0f; }) },
     { "UnityRatio", { { ratio, 0.0f } }, noTempoReported, defaultsWith ([] (auto& s) { s.ratio = 1.0f; }) },
     { "WideHarmMix", { { wide, 100.0f }, { harm, 100.0f }, { mix, 50.0f } }, noTempoReported,
@@ -56,7 +56,7 @@ const SnapshotCase snapshotCases[] = {
     { "BeyondEveryRange",
       { { threshold, 99.0f }, { attack, 0.0f }, { ratio, 14.0f }, { release, -3.0f }, { mix, 250.0f }, { wide, -5.0f } },
       noTempoReported,
-      defaultsWith ([] (auto& s) { s.thresholdDb = 10.0f; s.attackMs = 0.05f; s.ratio = 99.0f; s.ratioMode = 2; s.releaseMs = 20.0f; s.width = 1.0f; }) },
+      defaultsWith ([] (auto& s) { s.thresholdDb = 10.0f; s.attackMs = 0.05f; s.ratio = 99.0f; s.ratioMode = RatioMode::allIn; s.releaseMs = 20.0f; s.width = 1.0f; }) },
 };
 } // namespace
 

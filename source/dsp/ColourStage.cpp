@@ -65,7 +65,7 @@ TOLLOVANE_ALWAYS_INLINE simd::Floats softClipOf (simd::Floats y)
 
 // The drive of the shaper and the shaper itself, up to its output w before the low-pass. The
 // scalar expressions of the per-sample stage, written over vectors in the same order.
-template <int Mode>
+template <RatioMode Mode>
 TOLLOVANE_ALWAYS_INLINE void shape (const ColourStage::Chunk& chunk, ColourStage::Chunk::Channel& c,
                                     const ChunkSettings& settings, int length)
 {
@@ -84,7 +84,7 @@ TOLLOVANE_ALWAYS_INLINE void shape (const ColourStage::Chunk& chunk, ColourStage
         const auto v = simd::limit (0.0f, 1.0f, 1.35f * simd::abs (t));
 
         simd::Floats b, slope, biasBase, wetAmount;
-        if constexpr (Mode == 1)
+        if constexpr (Mode == RatioMode::ninetyNine)
         {
             b = simd::limit (0.0f, 1.0f, 0.14f * v + 0.4f * hG + 0.18f * u + 0.22f * aN);
             slope = 1.42f + 0.45f * b;
@@ -92,7 +92,7 @@ TOLLOVANE_ALWAYS_INLINE void shape (const ColourStage::Chunk& chunk, ColourStage
             wetAmount = 0.55f * colourAmount
                         + (0.45f * colourAmount + 0.05f) * simd::limit (0.0f, 1.0f, 0.85f * hG + 0.15f * u);
         }
-        else if constexpr (Mode == 2)
+        else if constexpr (Mode == RatioMode::allIn)
         {
             b = simd::limit (0.0f, 1.0f, 0.34f * v + 0.46f * hG + 0.32f * u);
             slope = 1.55f + 0.9f * b;
@@ -109,10 +109,10 @@ TOLLOVANE_ALWAYS_INLINE void shape (const ColourStage::Chunk& chunk, ColourStage
 
         const auto q = 1.0f + 0.55f * hG; // input drive grows with the gain reduction
 
-        const auto atanOfSlope = Mode == 0 ? simd::broadcast (settings.standardAtanOfSlope) : atanOf (slope);
+        const auto atanOfSlope = Mode == RatioMode::standard ? simd::broadcast (settings.standardAtanOfSlope) : atanOf (slope);
         const auto a = atanOf (q * t * slope) / atanOfSlope;
         const auto bias = 0.016f * biasBase;
-        const auto tanhOfBias = Mode == 0 ? simd::broadcast (settings.standardTanhOfBias) : tanhOf (bias);
+        const auto tanhOfBias = Mode == RatioMode::standard ? simd::broadcast (settings.standardTanhOfBias) : tanhOf (bias);
         const auto s = tanhOf (q * t * engine.tanhGain + bias) - tanhOfBias;
         const auto w = a + engine.tanhBlend * (s - a);
 
@@ -125,7 +125,7 @@ TOLLOVANE_ALWAYS_INLINE void shape (const ColourStage::Chunk& chunk, ColourStage
 
 // The wet mix of the shaper around its low-passed output, the soft clip, and the soft tanh layer
 // of "harm" (in double from here on).
-template <int Mode>
+template <RatioMode Mode>
 TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourStage::Chunk& chunk, ColourStage::Chunk::Channel& c,
                                          const ChunkSettings& settings, int length)
 {
@@ -139,9 +139,9 @@ TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourStage::Chunk& chunk, Colour
         const auto w = simd::load (c.shaped.data() + i);
         const auto e = simd::load (c.lowpassed.data() + i);
 
-        const auto driveBoost = Mode == 1   ? 1.02f + 0.08f * b
-                                : Mode == 2 ? 1.28f + 0.18f * b
-                                            : simd::broadcast (1.0f);
+        const auto driveBoost = Mode == RatioMode::ninetyNine ? 1.02f + 0.08f * b
+                                : Mode == RatioMode::allIn    ? 1.28f + 0.18f * b
+                                                              : simd::broadcast (1.0f);
         const auto k2 = engine.e * b + engine.d;
         const auto f1 = tanhOf ((0.3f * q * driveBoost + 1.0f) * w + k2 * (w - e));
         const auto f2 = tanhOf (0.95f * w);
@@ -287,7 +287,7 @@ TOLLOVANE_ALWAYS_INLINE void addHarmonicsAndTilt (ColourStage::Chunk& chunk, Col
     highShelf.storeInto (left.highShelf, right.highShelf, Channels);
 }
 
-template <int Mode, int Channels>
+template <RatioMode Mode, int Channels>
 TOLLOVANE_ALWAYS_INLINE void colourChunkBody (ColourStage::Chunk& chunk, ColourStage::ColourChannel* colour,
                                               const ChunkSettings& settings, float* const* samples, int length)
 {
@@ -309,7 +309,7 @@ TOLLOVANE_ALWAYS_INLINE void colourChunkBody (ColourStage::Chunk& chunk, ColourS
 
 using ChunkKernel = void (*) (ColourStage::Chunk&, ColourStage::ColourChannel*, const ChunkSettings&, float* const*, int);
 
-template <int Mode, int Channels>
+template <RatioMode Mode, int Channels>
 void colourChunkBaseline (ColourStage::Chunk& c, ColourStage::ColourChannel* ch, const ChunkSettings& s,
                           float* const* x, int n)
 {
@@ -317,14 +317,14 @@ void colourChunkBaseline (ColourStage::Chunk& c, ColourStage::ColourChannel* ch,
 }
 
 #if TOLLOVANE_X86_DISPATCH
-template <int Mode, int Channels>
+template <RatioMode Mode, int Channels>
 TOLLOVANE_TARGET_AVX2 void colourChunkAvx2 (ColourStage::Chunk& c, ColourStage::ColourChannel* ch,
                                             const ChunkSettings& s, float* const* x, int n)
 {
     colourChunkBody<Mode, Channels> (c, ch, s, x, n);
 }
 
-template <int Mode, int Channels>
+template <RatioMode Mode, int Channels>
 TOLLOVANE_TARGET_AVX512 void colourChunkAvx512 (ColourStage::Chunk& c, ColourStage::ColourChannel* ch,
                                                 const ChunkSettings& s, float* const* x, int n)
 {
@@ -332,7 +332,7 @@ TOLLOVANE_TARGET_AVX512 void colourChunkAvx512 (ColourStage::Chunk& c, ColourSta
 }
 #endif
 
-template <int Mode, int Channels>
+template <RatioMode Mode, int Channels>
 ChunkKernel kernelFor (SimdLevel level)
 {
 #if TOLLOVANE_X86_DISPATCH
@@ -346,9 +346,13 @@ ChunkKernel kernelFor (SimdLevel level)
 }
 
 template <int Channels>
-ChunkKernel kernelFor (SimdLevel level, int mode)
+ChunkKernel kernelFor (SimdLevel level, RatioMode mode)
 {
-    return mode == 1 ? kernelFor<1, Channels> (level) : (mode == 2 ? kernelFor<2, Channels> (level) : kernelFor<0, Channels> (level));
+    if (mode == RatioMode::ninetyNine)
+        return kernelFor<RatioMode::ninetyNine, Channels> (level);
+    if (mode == RatioMode::allIn)
+        return kernelFor<RatioMode::allIn, Channels> (level);
+    return kernelFor<RatioMode::standard, Channels> (level);
 }
 
 // The controls arrive per base-rate sample; they are interpolated onto the oversampled grid the
@@ -438,7 +442,7 @@ float ColourStage::getLatencySamples() const
 
 void ColourStage::applyNonlinearColourStage (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& gainReduction,
                                              const std::vector<float>& harm, const std::vector<float>& attack,
-                                             int numChannels, int numSamples, float colourAmount, int ratioMode)
+                                             int numChannels, int numSamples, float colourAmount, RatioMode ratioMode)
 {
     float* const* channels = wet.getArrayOfWritePointers();
 
@@ -456,15 +460,14 @@ void ColourStage::applyNonlinearColourStage (juce::AudioBuffer<float>& wet, cons
 
 void ColourStage::colourBlock (float* const* channels, int numChannels, int total, const juce::AudioBuffer<float>& gainReduction,
                                const std::vector<float>& harm, const std::vector<float>& attack, int numSamples,
-                               float colourAmount, int ratioMode)
+                               float colourAmount, RatioMode ratioMode)
 {
     const int numControls = std::max (numSamples, 1);
     const int samplesPerControl = std::max (1, total / numControls);
 
-    const int mode = juce::jlimit (0, 2, ratioMode);
-    const ChunkSettings settings { engineColours[mode], colourAmount, colourLowpassCoefficient, standardAtanOfSlope,
+    const ChunkSettings settings { engineColours[engineIndex (ratioMode)], colourAmount, colourLowpassCoefficient, standardAtanOfSlope,
                                    standardTanhOfBias };
-    const auto kernel = numChannels == 2 ? kernelFor<2> (simdLevel, mode) : kernelFor<1> (simdLevel, mode);
+    const auto kernel = numChannels == 2 ? kernelFor<2> (simdLevel, ratioMode) : kernelFor<1> (simdLevel, ratioMode);
 
     for (int start = 0; start < total; start += chunkLength)
     {

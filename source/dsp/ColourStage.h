@@ -5,6 +5,7 @@
 #include "DoubleBiquad.h"
 #include "HalfBandOversampler.h"
 #include "HarmonicGlue.h"
+#include "RatioMode.h"
 #include "SimdLevel.h"
 
 #include <array>
@@ -63,7 +64,7 @@ public:
     // amount (0 to 0.8) and the attack time in ms.
     void applyNonlinearColourStage (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& gainReduction,
                                     const std::vector<float>& harm, const std::vector<float>& attack,
-                                    int numChannels, int numSamples, float colourAmount, int ratioMode);
+                                    int numChannels, int numSamples, float colourAmount, RatioMode ratioMode);
 
     // The soft clip that ends the shaper: bounded to +-1.1668 whatever comes in, 0 for non-finite input.
     static float softClip (float y);
@@ -75,7 +76,7 @@ public:
 private:
     void colourBlock (float* const* channels, int numChannels, int total, const juce::AudioBuffer<float>& gainReduction,
                       const std::vector<float>& harm, const std::vector<float>& attack, int numSamples,
-                      float colourAmount, int ratioMode);
+                      float colourAmount, RatioMode ratioMode);
     void interpolateControls (const float* harm, const float* attack, int numControls, int samplesPerControl,
                               int start, int length);
     void readChannel (int channel, const float* samples, const float* reduction, int numControls,

@@ -1,7 +1,5 @@
 #include "EngineModel.h"
 
-#include <algorithm>
-
 namespace
 {
 constexpr EngineModel engineModels[] = {
@@ -12,7 +10,7 @@ constexpr EngineModel engineModels[] = {
 };
 } // namespace
 
-EngineModel EngineModel::forRatioMode (int ratioMode)
+EngineModel EngineModel::forRatioMode (RatioMode ratioMode)
 {
-    return engineModels[std::clamp (ratioMode, 0, 2)];
+    return engineModels[engineIndex (ratioMode)];
 }

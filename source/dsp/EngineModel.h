@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RatioMode.h"
+
 // The constants of one engine, chosen by the ratio step: standard ("1.5:1" to "20:1"), "99:1"
 // and "ALL IN". Built once per sub-block.
 struct EngineModel
@@ -11,6 +13,5 @@ struct EngineModel
     float colourAmount;
     float detectorGain;
 
-    // 0 standard, 1 "99:1", 2 "ALL IN"; anything else is clamped into that range.
-    static EngineModel forRatioMode (int ratioMode);
+    static EngineModel forRatioMode (RatioMode ratioMode);
 };

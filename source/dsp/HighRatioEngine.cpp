@@ -150,25 +150,25 @@ void HighRatioEngine::reset()
     drive = transientHold = push = holdCounter = previousDetector = 0.0f;
 }
 
-HighRatioEngine::StateCoefficients HighRatioEngine::coefficientsFor (Kind kind) const
+HighRatioEngine::StateCoefficients HighRatioEngine::coefficientsFor (RatioMode engine) const
 {
-    if (kind == Kind::allIn)
+    if (engine == RatioMode::allIn)
         return { allInDriveRise, allInTransientDecay, allInPushRise, allInPushFall };
     return { ninetyNineDriveRise, ninetyNineTransientDecay, ninetyNinePushRise, ninetyNinePushFall };
 }
 
-HighRatioEngine::Output HighRatioEngine::process (Kind kind, const Input& input)
+HighRatioEngine::Output HighRatioEngine::process (RatioMode engine, const Input& input)
 {
-    return kind == Kind::allIn ? processAs<Kind::allIn> (input) : processAs<Kind::ninetyNine> (input);
+    return engine == RatioMode::allIn ? processAs<RatioMode::allIn> (input) : processAs<RatioMode::ninetyNine> (input);
 }
 
 // Built once per engine, so that its constants are known to the compiler.
-template <HighRatioEngine::Kind kind>
+template <RatioMode engine>
 HighRatioEngine::Output HighRatioEngine::processAs (const Input& in)
 {
-    constexpr bool isAllIn = kind == Kind::allIn;
+    constexpr bool isAllIn = engine == RatioMode::allIn;
     constexpr const EngineTuning& tuning = isAllIn ? allInTuning : ninetyNineTuning;
-    const auto coefficients = coefficientsFor (kind);
+    const auto coefficients = coefficientsFor (engine);
 
     const float over = std::max (in.levelDb - in.thresholdDb, 0.0f);
     const float previousReduction = in.previousGainReductionDb;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RatioMode.h"
+
 // The signal-dependent stages of the "99:1" and "ALL IN" engines. A drive state grows with how far
 // and how long the signal sits above the threshold, a transient hold lets fast peaks through by
 // easing the reduction for a moment, and a push adds reduction while the signal keeps hitting.
@@ -8,8 +10,6 @@
 class HighRatioEngine
 {
 public:
-    enum class Kind { ninetyNine, allIn };
-
     struct Input
     {
         float rectifiedPeak;          // max |x| over the channels, before the sidechain filter
@@ -34,7 +34,8 @@ public:
     void prepare (double sampleRate);
     void reset();
 
-    Output process (Kind kind, const Input& input);
+    // One sample of the engine: "ALL IN" for RatioMode::allIn, "99:1" otherwise.
+    Output process (RatioMode engine, const Input& input);
 
     float getDrive() const { return drive; }
     float getTransientHold() const { return transientHold; }
@@ -49,8 +50,8 @@ private:
     };
 
     float onePole (double seconds) const;
-    StateCoefficients coefficientsFor (Kind kind) const;
-    template <Kind kind>
+    StateCoefficients coefficientsFor (RatioMode engine) const;
+    template <RatioMode engine>
     Output processAs (const Input& input);
 
     double sampleRate = 44100.0;

@@ -46,7 +46,7 @@ void LinkedCompressor::prepare (double newSampleRate)
     sampleRate = std::max (newSampleRate, 1.0);
     rmsCoefficient = (float) std::exp (-1.0 / (rmsSeconds * sampleRate));
     cachedAttackMs = cachedReleaseMs = cachedSidechainHz = -1.0f;
-    skipRatioMode = -1;
+    skipRatioMode.reset();
     highRatioEngine.prepare (sampleRate);
 }
 
@@ -100,12 +100,13 @@ float LinkedCompressor::envelopeSkipLevel (const Controls& controls, const Setti
     if (! exactlyEqual (threshold, controls.thresholdDb[numSamples - 1]))
         return 0.0f;
 
-    const int mode = juce::jlimit (0, 2, settings.ratioMode);
+    const auto mode = settings.ratioMode;
     if (! exactlyEqual (threshold, skipThresholdDb) || mode != skipRatioMode)
     {
         skipThresholdDb = threshold;
         skipRatioMode = mode;
-        const float kneeDb = mode == 0 ? std::max (settings.model.kneeDb, 0.0f) : widestKneeDb[mode];
+        const float kneeDb = mode == RatioMode::standard ? std::max (settings.model.kneeDb, 0.0f)
+                                                         : widestKneeDb[engineIndex (mode)];
         const double kneeStartDb = (double) (threshold + settings.model.thresholdOffsetDb) - 0.5 * kneeDb;
         skipLevel = (float) (std::pow (10.0, kneeStartDb / 20.0) * 0.999);
     }
@@ -119,16 +120,21 @@ void LinkedCompressor::process (float* const* wet, float* const* gainReduction, 
     if (numSamples <= 0)
         return;
 
-    const int mode = juce::jlimit (0, 2, settings.ratioMode);
     const auto run = [&] (auto channelCount)
     {
         constexpr int c = decltype (channelCount)::value;
-        if (mode == 1)
-            processWith<c, 1> (wet, gainReduction, numSamples, controls, settings, channels, reductionPeaks);
-        else if (mode == 2)
-            processWith<c, 2> (wet, gainReduction, numSamples, controls, settings, channels, reductionPeaks);
-        else
-            processWith<c, 0> (wet, gainReduction, numSamples, controls, settings, channels, reductionPeaks);
+        switch (settings.ratioMode)
+        {
+            case RatioMode::standard:
+                return processWith<c, RatioMode::standard> (wet, gainReduction, numSamples, controls, settings, channels,
+                                                            reductionPeaks);
+            case RatioMode::ninetyNine:
+                return processWith<c, RatioMode::ninetyNine> (wet, gainReduction, numSamples, controls, settings,
+                                                              channels, reductionPeaks);
+            case RatioMode::allIn:
+                return processWith<c, RatioMode::allIn> (wet, gainReduction, numSamples, controls, settings, channels,
+                                                         reductionPeaks);
+        }
     };
 
     if (numChannels >= 2)
@@ -137,14 +143,13 @@ void LinkedCompressor::process (float* const* wet, float* const* gainReduction, 
         run (std::integral_constant<int, 1> {});
 }
 
-template <int Channels, int Mode>
+template <int Channels, RatioMode Mode>
 void LinkedCompressor::processWith (float* const* wet, float* const* gainReduction, int numSamples,
                                     const Controls& controls, const Settings& settings, EngineChannelState* channels,
                                     float* reductionPeaks)
 {
     const auto& model = settings.model;
     const bool unity = settings.unsmoothedRatio <= unityRatio;
-    const auto engineKind = Mode == 2 ? HighRatioEngine::Kind::allIn : HighRatioEngine::Kind::ninetyNine;
     const float skipBelow = envelopeSkipLevel (controls, settings, numSamples);
     const float r = rmsCoefficient;
 
@@ -177,7 +182,7 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
         for (int ch = 0; ch < Channels; ++ch)
         {
             float x = wet[ch][i];
-            if constexpr (Mode == 2)
+            if constexpr (Mode == RatioMode::allIn)
                 x *= linkedGain;
 
             const float a = std::min (std::abs (x), detectorInputCeiling);
@@ -237,7 +242,7 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
         gain += (1.0f - gainCoefficient) * (targetGain - gain);
     };
 
-    if constexpr (Mode != 0)
+    if constexpr (Mode != RatioMode::standard)
     {
         // The "99:1" and "ALL IN" stages feed the reduction of each sample into the next: one
         // loop, every step waiting on the one before ("ALL IN" also detects after the gain).
@@ -253,10 +258,10 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
             else
             {
                 const auto outcome = highRatioEngine.process (
-                    engineKind, { detection.rectifiedPeak, detection.largestMeanSquare, detection.level, levelDbValue,
-                                  controls.thresholdDb[i] + model.thresholdOffsetDb, controls.ratio[i],
-                                  std::max (controls.ratio[i], 1.0f), controls.attackMs[i],
-                                  controls.releaseMs[i] * model.releaseScale, previousReduction });
+                    Mode, { detection.rectifiedPeak, detection.largestMeanSquare, detection.level, levelDbValue,
+                            controls.thresholdDb[i] + model.thresholdOffsetDb, controls.ratio[i],
+                            std::max (controls.ratio[i], 1.0f), controls.attackMs[i],
+                            controls.releaseMs[i] * model.releaseScale, previousReduction });
                 reductionDb = outcome.targetReductionDb;
                 smoothGain (exactlyEqual (reductionDb, 0.0f) ? 1.0f : gainOf (reductionDb), detection.attackCoefficient,
                             outcome.releaseCoefficient);

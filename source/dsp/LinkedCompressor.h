@@ -7,6 +7,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 
 // The stereo-linked detector, gain computer and ballistics of the four engines, run sample by
 // sample over a sub-block: detector with sidechain high-pass and optional RMS, envelope, soft-knee
@@ -34,7 +35,7 @@ public:
     struct Settings
     {
         EngineModel model;
-        int ratioMode;         // 0 standard, 1 "99:1", 2 "ALL IN"
+        RatioMode ratioMode;
         float unsmoothedRatio; // up to 1.0001 the gain is exactly 1
         bool rmsDetector;
         bool autoRelease;
@@ -85,7 +86,7 @@ private:
 
     static constexpr int chunkLength = 128;
 
-    template <int Channels, int Mode>
+    template <int Channels, RatioMode Mode>
     void processWith (float* const* wet, float* const* gainReduction, int numSamples, const Controls& controls,
                       const Settings& settings, EngineChannelState* channels, float* reductionPeaks);
 
@@ -107,7 +108,7 @@ private:
 
     // The envelope level below which no engine needs the exact level, for the last threshold.
     float skipThresholdDb = 0.0f, skipLevel = 0.0f;
-    int skipRatioMode = -1;
+    std::optional<RatioMode> skipRatioMode;
 
     HighRatioEngine highRatioEngine;
 

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "RatioMode.h"
+
 // Restores level after compression: the manual makeup gain, or an automatic gain derived from
 // threshold, ratio and engine that is pulled back whenever the held wet peak plus that gain would
 // pass -1.5 dBFS. Switching between the two crossfades over 1 ms.
@@ -15,7 +17,7 @@ public:
         float makeupDb;           // smoothed manual makeup
         float unsmoothedRatio;    // the snapshot's ratio: unity disables the automatic target
         float thresholdOffsetDb;  // of the engine model
-        int ratioMode;            // 0 standard, 1 "99:1", 2 "ALL IN"
+        RatioMode ratioMode;
         bool autoMakeup;
     };
 

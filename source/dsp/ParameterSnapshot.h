@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RatioMode.h"
+
 // All twelve parameters in engineering units, taken once per processing call. The engine reads
 // only this, never the parameter objects.
 struct ParameterSnapshot
@@ -13,7 +15,7 @@ struct ParameterSnapshot
     float width = 1.0f;        // side gain above 160 Hz, 1 to 1.5
     float sidechainHpHz = 0.0f; // 0 = off
     float harmAmount = 0.0f;   // 0 to 0.8
-    int ratioMode = 0;         // 0 standard, 1 "99:1", 2 "ALL IN"
+    RatioMode ratioMode = RatioMode::standard;
     bool rmsDetector = false;
     bool autoRelease = false;
     bool autoMakeup = false;

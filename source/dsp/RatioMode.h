@@ -8,3 +8,9 @@ enum class RatioMode
     ninetyNine = 1,
     allIn = 2
 };
+
+// The engine's row in a table of per-engine constants.
+constexpr int engineIndex (RatioMode mode)
+{
+    return static_cast<int> (mode);
+}
