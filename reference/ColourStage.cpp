@@ -2,6 +2,7 @@
 
 #include "dsp/Clamp.h"
 #include "dsp/ColourFilters.h"
+#include "dsp/EngineColour.h"
 
 #include <cmath>
 
@@ -11,20 +12,6 @@ namespace
 {
 constexpr double lowpassHz = 1900.0;
 constexpr float harmonicScale = 0.8f; // the harm amount 0..0.8 becomes 0..1
-
-// Per ratio mode: the shaper's tanh gain and blend, and the constants of its wet mix.
-struct EngineColour
-{
-    float tanhGain;  // aw
-    float tanhBlend; // ay
-    float e, d, aj, ah;
-};
-
-constexpr EngineColour engineColours[] = {
-    { 0.72f, 0.48f, 0.0f, 0.75f, 0.16f, 0.0f },   // standard
-    { 0.76f, 0.58f, 0.08f, 0.8f, 0.15f, 0.12f },  // "99:1"
-    { 0.82f, 0.78f, 0.22f, 1.08f, 0.28f, 0.2f },  // "ALL IN"
-};
 
 // The shaper's tanh and atan of a float, worked out in double and rounded once, as the optimised
 // shaper rounds them. glibc's tanhf and atanf are a unit off on about 14 % and 7 % of the inputs;
@@ -145,7 +132,7 @@ float ColourStage::softClip (float y)
 float ColourStage::shape (ColourChannel& channel, float t, float reductionDb, float harmonicAmount, float attackMs,
                           float colourAmount, RatioMode ratioMode)
 {
-    const auto& engine = engineColours[engineIndex (ratioMode)];
+    const auto engine = EngineColour::forRatioMode (ratioMode);
 
     const float hG = clamp01 (reductionDb / 24.0f);
     const float aN = clamp01 (attackMs / 35.0f);
@@ -170,7 +157,7 @@ float ColourStage::shape (ColourChannel& channel, float t, float reductionDb, fl
             wetAmount = colourAmount + 0.08f;
             driveBoost = 1.28f + 0.18f * b;
             break;
-        default: // the standard engine
+        case RatioMode::standard:
             b = clamp01 (0.18f * v + 0.22f * hG);
             slope = 1.35f;
             biasBase = 1.0f;
@@ -189,10 +176,10 @@ float ColourStage::shape (ColourChannel& channel, float t, float reductionDb, fl
     channel.colourLowpass = colourLowpassCoefficient * channel.colourLowpass + (1.0f - colourLowpassCoefficient) * w;
     const float e = channel.colourLowpass;
 
-    const float k2 = engine.e * b + engine.d;
+    const float k2 = engine.edgeByDrive * b + engine.edgeBase;
     const float f1 = roundedTanh ((0.3f * q * driveBoost + 1.0f) * w + k2 * (w - e));
     const float f2 = roundedTanh (0.95f * w);
-    const float y = t + wetAmount * ((engine.ah * b + engine.aj) * (f1 - f2) + w + (0.16f * k2 + 0.18f) * (w - e) - t);
+    const float y = t + wetAmount * ((engine.biteByDrive * b + engine.biteBase) * (f1 - f2) + w + (0.16f * k2 + 0.18f) * (w - e) - t);
 
     const double l = softClip (y);
 

@@ -1,9 +1,11 @@
 #include "ColourStage.h"
 
+#include "BiquadPair.h"
 #include "Clamp.h"
+#include "ColourControls.h"
 #include "ColourFilters.h"
+#include "ColourShaper.h"
 #include "FloatComparison.h"
-#include "VectorMath.h"
 
 #include <cmath>
 
@@ -11,205 +13,10 @@ namespace
 {
 constexpr double lowpassHz = 1900.0;
 constexpr float harmonicScale = 0.8f; // the harm amount 0..0.8 becomes 0..1
-constexpr int lanes = simd::lanes;
 
-// Per ratio mode: the shaper's tanh gain and blend, and the constants of its wet mix.
-struct EngineColour
-{
-    float tanhGain;  // aw
-    float tanhBlend; // ay
-    float e, d, aj, ah;
-};
-
-constexpr EngineColour engineColours[] = {
-    { 0.72f, 0.48f, 0.0f, 0.75f, 0.16f, 0.0f },   // standard
-    { 0.76f, 0.58f, 0.08f, 0.8f, 0.15f, 0.12f },  // "99:1"
-    { 0.82f, 0.78f, 0.22f, 1.08f, 0.28f, 0.2f },  // "ALL IN"
-};
-
-// The standard engine drives its atan with a fixed slope and its tanh with a fixed bias.
-constexpr float standardSlope = 1.35f;
-constexpr float standardBias = 0.016f * 1.0f;
-
-// What a chunk needs besides its arrays.
-struct ChunkSettings
-{
-    EngineColour engine;
-    float colourAmount;
-    float lowpassCoefficient;
-    float standardAtanOfSlope; // from the float library, as a per-sample evaluation gets them
-    float standardTanhOfBias;
-};
-
-// The float functions of the shaper, through the double vector versions rounded once to float:
-// the correctly rounded tanh and atan for all but about two in a million tanh values, where the
-// approximation's error crosses a rounding boundary. (glibc's tanhf and atanf are a unit off on
-// about 14 % and 7 % of inputs.)
-TOLLOVANE_ALWAYS_INLINE simd::Floats tanhOf (simd::Floats x)
-{
-    return simd::toFloats (simd::tanh (simd::toDoubles (x)));
-}
-
-TOLLOVANE_ALWAYS_INLINE simd::Floats atanOf (simd::Floats x)
-{
-    return simd::toFloats (simd::atan (simd::toDoubles (x)));
-}
-
-TOLLOVANE_ALWAYS_INLINE simd::Floats softClipOf (simd::Floats y)
-{
-    const auto finite = (y - y) == 0.0f;
-    const simd::Floats clipped = simd::limit (-1.4f, 1.4f, 0.92f * y);
-    const simd::Floats result = clipped - 0.085f * clipped * clipped * clipped;
-    return finite ? result : simd::Floats {};
-}
-
-// The drive of the shaper and the shaper itself, up to its output w before the low-pass. The
-// scalar expressions of the per-sample stage, written over vectors in the same order.
-template <RatioMode Mode>
-TOLLOVANE_ALWAYS_INLINE void shape (const ColourStage::Chunk& chunk, ColourStage::Chunk::Channel& c,
-                                    const ChunkSettings& settings, int length)
-{
-    const auto& engine = settings.engine;
-    const float colourAmount = settings.colourAmount;
-
-    for (int i = 0; i < length; i += lanes)
-    {
-        const auto t = simd::load (c.input.data() + i);
-        const auto reductionDb = simd::load (c.reductionDb.data() + i);
-
-        const auto hG = simd::limit (0.0f, 1.0f, reductionDb / 24.0f);
-        const auto aN = simd::limit (0.0f, 1.0f, simd::load (chunk.attackMs.data() + i) / 35.0f);
-        const auto u = simd::min (simd::abs (reductionDb - simd::load (c.previousReductionDb.data() + i)) / 6.0f,
-                                  simd::broadcast (1.0f));
-        const auto v = simd::limit (0.0f, 1.0f, 1.35f * simd::abs (t));
-
-        simd::Floats b, slope, biasBase, wetAmount;
-        if constexpr (Mode == RatioMode::ninetyNine)
-        {
-            b = simd::limit (0.0f, 1.0f, 0.14f * v + 0.4f * hG + 0.18f * u + 0.22f * aN);
-            slope = 1.42f + 0.45f * b;
-            biasBase = 0.8f + 0.45f * b;
-            wetAmount = 0.55f * colourAmount
-                        + (0.45f * colourAmount + 0.05f) * simd::limit (0.0f, 1.0f, 0.85f * hG + 0.15f * u);
-        }
-        else if constexpr (Mode == RatioMode::allIn)
-        {
-            b = simd::limit (0.0f, 1.0f, 0.34f * v + 0.46f * hG + 0.32f * u);
-            slope = 1.55f + 0.9f * b;
-            biasBase = 1.3f + 0.7f * b;
-            wetAmount = simd::broadcast (colourAmount + 0.08f);
-        }
-        else
-        {
-            b = simd::limit (0.0f, 1.0f, 0.18f * v + 0.22f * hG);
-            slope = simd::broadcast (standardSlope);
-            biasBase = simd::broadcast (1.0f);
-            wetAmount = simd::broadcast (colourAmount + 0.08f);
-        }
-
-        const auto q = 1.0f + 0.55f * hG; // input drive grows with the gain reduction
-
-        const auto atanOfSlope = Mode == RatioMode::standard ? simd::broadcast (settings.standardAtanOfSlope) : atanOf (slope);
-        const auto a = atanOf (q * t * slope) / atanOfSlope;
-        const auto bias = 0.016f * biasBase;
-        const auto tanhOfBias = Mode == RatioMode::standard ? simd::broadcast (settings.standardTanhOfBias) : tanhOf (bias);
-        const auto s = tanhOf (q * t * engine.tanhGain + bias) - tanhOfBias;
-        const auto w = a + engine.tanhBlend * (s - a);
-
-        simd::store (c.drive.data() + i, b);
-        simd::store (c.inputDrive.data() + i, q);
-        simd::store (c.wetAmount.data() + i, wetAmount);
-        simd::store (c.shaped.data() + i, w);
-    }
-}
-
-// The wet mix of the shaper around its low-passed output, the soft clip, and the soft tanh layer
-// of "harm" (in double from here on).
-template <RatioMode Mode>
-TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourStage::Chunk& chunk, ColourStage::Chunk::Channel& c,
-                                         const ChunkSettings& settings, int length)
-{
-    const auto& engine = settings.engine;
-
-    for (int i = 0; i < length; i += lanes)
-    {
-        const auto t = simd::load (c.input.data() + i);
-        const auto b = simd::load (c.drive.data() + i);
-        const auto q = simd::load (c.inputDrive.data() + i);
-        const auto w = simd::load (c.shaped.data() + i);
-        const auto e = simd::load (c.lowpassed.data() + i);
-
-        const auto driveBoost = Mode == RatioMode::ninetyNine ? 1.02f + 0.08f * b
-                                : Mode == RatioMode::allIn    ? 1.28f + 0.18f * b
-                                                              : simd::broadcast (1.0f);
-        const auto k2 = engine.e * b + engine.d;
-        const auto f1 = tanhOf ((0.3f * q * driveBoost + 1.0f) * w + k2 * (w - e));
-        const auto f2 = tanhOf (0.95f * w);
-        const auto y = t + simd::load (c.wetAmount.data() + i) * ((engine.ah * b + engine.aj) * (f1 - f2) + w
-                                                                  + (0.16f * k2 + 0.18f) * (w - e) - t);
-
-        const auto l = simd::toDoubles (softClipOf (y));
-        simd::store (c.clipped.data() + i, l);
-
-        // With harm at 0 the layer adds exactly +0, which leaves l as it is (and -0 as +0).
-        if (chunk.harmonicLayerOff)
-        {
-            simd::store (c.withTanhLayer.data() + i, l + 0.0);
-            continue;
-        }
-        const auto h = simd::toDoubles (simd::load (chunk.harmonicAmount.data() + i));
-        simd::store (c.withTanhLayer.data() + i, l + (h / 8.0) * (simd::tanh (1.2 * l) / 1.2 - l));
-    }
-}
-
-// The products of the harmonic generator's tanh, for the band-limited samples of a channel.
-TOLLOVANE_ALWAYS_INLINE void generateHarmonics (ColourStage::Chunk::Channel& c, const HarmonicGlue& glue, int length)
-{
-    for (int i = 0; i < length; i += lanes)
-    {
-        const auto s = simd::load (c.bandLimited.data() + i);
-        simd::store (c.products.data() + i, glue.distortionProducts (s, simd::tanh (HarmonicGlue::harmonicDrive * s)));
-    }
-}
-
-// The passes that depend on their own previous output run sample by sample, with both channels
-// side by side in the two lanes of a vector.
-using Pair = double __attribute__ ((vector_size (2 * sizeof (double))));
-
-// One of the filters of both channels (same coefficients), in the arithmetic of DoubleBiquad.
-struct BiquadPair
-{
-    double b0, b1, b2, a1, a2;
-    Pair z1, z2;
-
-    BiquadPair (const DoubleBiquad& left, const DoubleBiquad& right)
-        : b0 (left.b0), b1 (left.b1), b2 (left.b2), a1 (left.a1), a2 (left.a2), z1 { left.z1, right.z1 },
-          z2 { left.z2, right.z2 }
-    {
-    }
-
-    TOLLOVANE_ALWAYS_INLINE Pair process (Pair x)
-    {
-        const Pair y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-
-    // Writes the states back; a mono chunk leaves the right channel's filter alone.
-    void storeInto (DoubleBiquad& left, DoubleBiquad& right, int channels) const
-    {
-        left.z1 = z1[0];
-        left.z2 = z2[0];
-        if (channels > 1)
-        {
-            right.z1 = z1[1];
-            right.z2 = z2[1];
-        }
-    }
-};
-
-TOLLOVANE_ALWAYS_INLINE Pair pairOf (const ColourStage::Chunk& chunk, ColourStage::Chunk::PerSample<double> ColourStage::Chunk::Channel::*values,
+// The passes that depend on their own previous output (the shaper's low-pass, the harmonic
+// layer's band-passes and the tilt) run sample by sample, both channels side by side.
+TOLLOVANE_ALWAYS_INLINE Pair pairOf (const ColourChunk& chunk, ColourChunk::PerSample<double> ColourChunk::Channel::*values,
                                      int channels, size_t i)
 {
     const double left = (chunk.channels[0].*values)[i];
@@ -217,7 +24,7 @@ TOLLOVANE_ALWAYS_INLINE Pair pairOf (const ColourStage::Chunk& chunk, ColourStag
 }
 
 template <int Channels>
-TOLLOVANE_ALWAYS_INLINE void lowpassShaped (ColourStage::Chunk& chunk, ColourStage::ColourChannel* colour,
+TOLLOVANE_ALWAYS_INLINE void lowpassShaped (ColourChunk& chunk, ColourStage::ColourChannel* colour,
                                             float coefficient, int length)
 {
     float lowpass[(size_t) Channels];
@@ -239,7 +46,7 @@ TOLLOVANE_ALWAYS_INLINE void lowpassShaped (ColourStage::Chunk& chunk, ColourSta
 }
 
 template <int Channels>
-TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourStage::Chunk& chunk, ColourStage::ColourChannel* colour, int length)
+TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourChunk& chunk, ColourStage::ColourChannel* colour, int length)
 {
     auto& left = colour[0].glue.filters;
     auto& right = colour[Channels - 1].glue.filters;
@@ -248,7 +55,7 @@ TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourStage::Chunk& chunk, Colour
     for (int i = 0; i < length; ++i)
     {
         const auto k = (size_t) i;
-        const Pair s = lowPass.process (highPass.process (pairOf (chunk, &ColourStage::Chunk::Channel::clipped, Channels, k)));
+        const Pair s = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::clipped, Channels, k)));
         for (int ch = 0; ch < Channels; ++ch)
             chunk.channels[(size_t) ch].bandLimited[k] = s[ch];
     }
@@ -259,7 +66,7 @@ TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourStage::Chunk& chunk, Colour
 
 // The harmonic layer and the tilt; "harm" scales what they add.
 template <int Channels>
-TOLLOVANE_ALWAYS_INLINE void addHarmonicsAndTilt (ColourStage::Chunk& chunk, ColourStage::ColourChannel* colour,
+TOLLOVANE_ALWAYS_INLINE void addHarmonicsAndTilt (ColourChunk& chunk, ColourStage::ColourChannel* colour,
                                                   float* const* samples, int length)
 {
     auto& leftGlue = colour[0].glue.filters;
@@ -273,8 +80,8 @@ TOLLOVANE_ALWAYS_INLINE void addHarmonicsAndTilt (ColourStage::Chunk& chunk, Col
     {
         const auto k = (size_t) i;
         const double h = chunk.harmonicAmount[k];
-        const Pair harmonics = lowPass.process (highPass.process (pairOf (chunk, &ColourStage::Chunk::Channel::products, Channels, k)));
-        const Pair o1 = pairOf (chunk, &ColourStage::Chunk::Channel::withTanhLayer, Channels, k) + (h / 32.0) * harmonics;
+        const Pair harmonics = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::products, Channels, k)));
+        const Pair o1 = pairOf (chunk, &ColourChunk::Channel::withTanhLayer, Channels, k) + (h / 32.0) * harmonics;
         const Pair o2 = o1 + h * (lowBell.process (o1) - o1);
         const Pair o3 = o2 + h * (highShelf.process (o2) - o2);
         for (int ch = 0; ch < Channels; ++ch)
@@ -288,29 +95,29 @@ TOLLOVANE_ALWAYS_INLINE void addHarmonicsAndTilt (ColourStage::Chunk& chunk, Col
 }
 
 template <RatioMode Mode, int Channels>
-TOLLOVANE_ALWAYS_INLINE void colourChunkBody (ColourStage::Chunk& chunk, ColourStage::ColourChannel* colour,
-                                              const ChunkSettings& settings, float* const* samples, int length)
+TOLLOVANE_ALWAYS_INLINE void colourChunkBody (ColourChunk& chunk, ColourStage::ColourChannel* colour,
+                                              const ColourShaper::Settings& settings, float* const* samples, int length)
 {
     for (int ch = 0; ch < Channels; ++ch)
-        shape<Mode> (chunk, chunk.channels[(size_t) ch], settings, length);
+        ColourShaper::shape<Mode> (chunk, chunk.channels[(size_t) ch], settings, length);
 
     lowpassShaped<Channels> (chunk, colour, settings.lowpassCoefficient, length);
 
     for (int ch = 0; ch < Channels; ++ch)
-        mixAndClip<Mode> (chunk, chunk.channels[(size_t) ch], settings, length);
+        ColourShaper::mixAndClip<Mode> (chunk, chunk.channels[(size_t) ch], settings, length);
 
     bandLimitClipped<Channels> (chunk, colour, length);
 
     for (int ch = 0; ch < Channels; ++ch)
-        generateHarmonics (chunk.channels[(size_t) ch], colour[ch].glue, length);
+        ColourShaper::generateHarmonics (chunk.channels[(size_t) ch], colour[ch].glue, length);
 
     addHarmonicsAndTilt<Channels> (chunk, colour, samples, length);
 }
 
-using ChunkKernel = void (*) (ColourStage::Chunk&, ColourStage::ColourChannel*, const ChunkSettings&, float* const*, int);
+using ChunkKernel = void (*) (ColourChunk&, ColourStage::ColourChannel*, const ColourShaper::Settings&, float* const*, int);
 
 template <RatioMode Mode, int Channels>
-void colourChunkBaseline (ColourStage::Chunk& c, ColourStage::ColourChannel* ch, const ChunkSettings& s,
+void colourChunkBaseline (ColourChunk& c, ColourStage::ColourChannel* ch, const ColourShaper::Settings& s,
                           float* const* x, int n)
 {
     colourChunkBody<Mode, Channels> (c, ch, s, x, n);
@@ -318,15 +125,15 @@ void colourChunkBaseline (ColourStage::Chunk& c, ColourStage::ColourChannel* ch,
 
 #if TOLLOVANE_X86_DISPATCH
 template <RatioMode Mode, int Channels>
-TOLLOVANE_TARGET_AVX2 void colourChunkAvx2 (ColourStage::Chunk& c, ColourStage::ColourChannel* ch,
-                                            const ChunkSettings& s, float* const* x, int n)
+TOLLOVANE_TARGET_AVX2 void colourChunkAvx2 (ColourChunk& c, ColourStage::ColourChannel* ch,
+                                            const ColourShaper::Settings& s, float* const* x, int n)
 {
     colourChunkBody<Mode, Channels> (c, ch, s, x, n);
 }
 
 template <RatioMode Mode, int Channels>
-TOLLOVANE_TARGET_AVX512 void colourChunkAvx512 (ColourStage::Chunk& c, ColourStage::ColourChannel* ch,
-                                                const ChunkSettings& s, float* const* x, int n)
+TOLLOVANE_TARGET_AVX512 void colourChunkAvx512 (ColourChunk& c, ColourStage::ColourChannel* ch,
+                                                const ColourShaper::Settings& s, float* const* x, int n)
 {
     colourChunkBody<Mode, Channels> (c, ch, s, x, n);
 }
@@ -355,48 +162,6 @@ ChunkKernel kernelFor (SimdLevel level, RatioMode mode)
     return kernelFor<RatioMode::standard, Channels> (level);
 }
 
-// The controls arrive per base-rate sample; they are interpolated onto the oversampled grid the
-// way a sample-by-sample loop would: value k plus the step to value k + 1 times the fraction
-// m - k, with m = i / samplesPerControl.
-void interpolate (const float* values, int numControls, int samplesPerControl, int start, int length, float* out)
-{
-    if (samplesPerControl == 2)
-    {
-        // m = i / 2 exactly: the fraction is 0 for even i and 0.5 for odd i. Away from the last
-        // control, value k and value k + 1 are neighbours, and the pairs of outputs vectorise.
-        int j = 0;
-        if (start % 2 == 0)
-        {
-            const int pairs = std::max (0, std::min (length / 2, numControls - 1 - start / 2));
-            const float* v = values + start / 2;
-            for (int p = 0; p < pairs; ++p)
-            {
-                const float step = v[p + 1] - v[p];
-                out[2 * p] = v[p] + step * 0.0f;
-                out[2 * p + 1] = v[p] + step * 0.5f;
-            }
-            j = 2 * pairs;
-        }
-
-        for (; j < length; ++j)
-        {
-            const int i = start + j;
-            const int k = std::min (i >> 1, numControls - 1);
-            const int k1 = std::min (k + 1, numControls - 1);
-            out[j] = values[k] + (values[k1] - values[k]) * ((i & 1) != 0 ? 0.5f : 0.0f);
-        }
-        return;
-    }
-
-    for (int j = 0; j < length; ++j)
-    {
-        const int i = start + j;
-        const float m = (float) i / (float) samplesPerControl;
-        const int k = juce::jlimit (0, numControls - 1, i / samplesPerControl);
-        const int k1 = std::min (k + 1, numControls - 1);
-        out[j] = values[k] + (values[k1] - values[k]) * (m - (float) k);
-    }
-}
 } // namespace
 
 void ColourStage::prepare (double sampleRate, int maxBlockSize)
@@ -408,8 +173,8 @@ void ColourStage::prepare (double sampleRate, int maxBlockSize)
     prepared = true;
 
     colourLowpassCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * lowpassHz / std::max (2.0 * fs, 1.0));
-    standardAtanOfSlope = (float) std::atan ((double) standardSlope); // rounded as atanOf() rounds
-    standardTanhOfBias = (float) std::tanh ((double) standardBias);
+    standardAtanOfSlope = (float) std::atan ((double) ColourShaper::standardSlope); // rounded as atanOf() rounds
+    standardTanhOfBias = (float) std::tanh ((double) ColourShaper::standardBias);
 
     for (auto& channel : colourChannel)
     {
@@ -465,13 +230,13 @@ void ColourStage::colourBlock (float* const* channels, int numChannels, int tota
     const int numControls = std::max (numSamples, 1);
     const int samplesPerControl = std::max (1, total / numControls);
 
-    const ChunkSettings settings { engineColours[engineIndex (ratioMode)], colourAmount, colourLowpassCoefficient, standardAtanOfSlope,
-                                   standardTanhOfBias };
+    const ColourShaper::Settings settings { EngineColour::forRatioMode (ratioMode), colourAmount,
+                                            colourLowpassCoefficient, standardAtanOfSlope, standardTanhOfBias };
     const auto kernel = numChannels == 2 ? kernelFor<2> (simdLevel, ratioMode) : kernelFor<1> (simdLevel, ratioMode);
 
-    for (int start = 0; start < total; start += chunkLength)
+    for (int start = 0; start < total; start += ColourChunk::length)
     {
-        const int length = std::min (chunkLength, total - start);
+        const int length = std::min (ColourChunk::length, total - start);
         interpolateControls (harm.data(), attack.data(), numControls, samplesPerControl, start, length);
 
         float* samples[2] {};
@@ -488,8 +253,8 @@ void ColourStage::colourBlock (float* const* channels, int numChannels, int tota
 void ColourStage::interpolateControls (const float* harm, const float* attack, int numControls, int samplesPerControl,
                                        int start, int length)
 {
-    interpolate (harm, numControls, samplesPerControl, start, length, chunk.harmonicAmount.data());
-    interpolate (attack, numControls, samplesPerControl, start, length, chunk.attackMs.data());
+    ColourControls::interpolate (harm, numControls, samplesPerControl, start, length, chunk.harmonicAmount.data());
+    ColourControls::interpolate (attack, numControls, samplesPerControl, start, length, chunk.attackMs.data());
 
     bool layerOff = true;
     for (int j = 0; j < length; ++j)
@@ -505,10 +270,10 @@ void ColourStage::readChannel (int channel, const float* samples, const float* r
                                int samplesPerControl, int start, int length)
 {
     auto& c = chunk.channels[(size_t) channel];
-    interpolate (reduction, numControls, samplesPerControl, start, length, c.reductionDb.data());
+    ColourControls::interpolate (reduction, numControls, samplesPerControl, start, length, c.reductionDb.data());
 
     // Whole vectors: the lanes past the end get silence and are never written back.
-    const int padded = (length + lanes - 1) / lanes * lanes;
+    const int padded = (length + simd::lanes - 1) / simd::lanes * simd::lanes;
     std::copy (samples, samples + length, c.input.begin());
     std::fill (c.input.begin() + length, c.input.begin() + padded, 0.0f);
     std::fill (c.reductionDb.begin() + length, c.reductionDb.begin() + padded, 0.0f);

@@ -2,13 +2,13 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "ColourChunk.h"
 #include "DoubleBiquad.h"
 #include "HalfBandOversampler.h"
 #include "HarmonicGlue.h"
 #include "RatioMode.h"
 #include "SimdLevel.h"
 
-#include <array>
 #include <vector>
 
 // The saturating colour stage at twice the sample rate. The deeper and the faster-changing the
@@ -28,29 +28,6 @@ public:
         HarmonicGlue glue;
         float colourPreviousGainReductionDb = 0.0f;
         float colourLowpass = 0.0f;
-    };
-
-    // Oversampled samples per pass: small enough that a pass's arrays stay in the first-level cache.
-    static constexpr int chunkLength = 128;
-
-    // What one chunk carries from pass to pass.
-    struct Chunk
-    {
-        template <typename T>
-        using PerSample = std::array<T, chunkLength>;
-
-        // The controls, shared by both channels.
-        alignas (64) PerSample<float> harmonicAmount {}, attackMs {};
-        bool harmonicLayerOff = false; // harm is 0 throughout the chunk
-
-        // Per channel.
-        struct Channel
-        {
-            alignas (64) PerSample<float> input {}, reductionDb {}, previousReductionDb {}, drive {}, inputDrive {},
-                wetAmount {}, shaped {}, lowpassed {};
-            alignas (64) PerSample<double> clipped {}, withTanhLayer {}, bandLimited {}, products {};
-        };
-        std::array<Channel, 2> channels;
     };
 
     void prepare (double sampleRate, int maxBlockSize);
@@ -88,6 +65,6 @@ private:
     float standardAtanOfSlope = 0.0f; // the standard engine's fixed atan(slope) and tanh(bias)
     float standardTanhOfBias = 0.0f;
     ColourChannel colourChannel[2];
-    Chunk chunk;
+    ColourChunk chunk;
     SimdLevel simdLevel = Simd::detect();
 };

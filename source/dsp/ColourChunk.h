@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+
+// What one chunk of the oversampled block carries from pass to pass in the colour stage: small
+// enough that a pass's arrays stay in the first-level cache.
+struct ColourChunk
+{
+    static constexpr int length = 128; // oversampled samples
+
+    template <typename T>
+    using PerSample = std::array<T, length>;
+
+    // The controls, shared by both channels.
+    alignas (64) PerSample<float> harmonicAmount {}, attackMs {};
+    bool harmonicLayerOff = false; // harm is 0 throughout the chunk
+
+    // Per channel, in the order the passes fill them.
+    struct Channel
+    {
+        alignas (64) PerSample<float> input {}, reductionDb {}, previousReductionDb {}, drive {}, inputDrive {},
+            wetAmount {}, shaped {}, lowpassed {};
+        alignas (64) PerSample<double> clipped {}, withTanhLayer {}, bandLimited {}, products {};
+    };
+    std::array<Channel, 2> channels;
+};

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "ColourChunk.h"
+#include "EngineColour.h"
+#include "HarmonicGlue.h"
+#include "VectorMath.h"
+
+// The colour stage's shaper over whole vectors of a chunk: the passes that need no previous
+// output. They repeat the scalar expressions of the per-sample stage in the same order, so every
+// float rounds as there. Always inlined into the stage's per-instruction-set kernels.
+namespace ColourShaper
+{
+// What a chunk needs besides its arrays.
+struct Settings
+{
+    EngineColour engine;
+    float colourAmount;
+    float lowpassCoefficient;
+    float standardAtanOfSlope; // the standard engine's fixed atan(slope) and tanh(bias), from the
+    float standardTanhOfBias;  // float library as a per-sample evaluation gets them
+};
+
+// The standard engine drives its atan with a fixed slope and its tanh with a fixed bias.
+inline constexpr float standardSlope = 1.35f;
+inline constexpr float standardBias = 0.016f * 1.0f;
+
+// The float functions of the shaper, through the double vector versions rounded once to float:
+// the correctly rounded tanh and atan for all but about two in a million tanh values, where the
+// approximation's error crosses a rounding boundary. (glibc's tanhf and atanf are a unit off on
+// about 14 % and 7 % of inputs.)
+TOLLOVANE_ALWAYS_INLINE simd::Floats tanhOf (simd::Floats x)
+{
+    return simd::toFloats (simd::tanh (simd::toDoubles (x)));
+}
+
+TOLLOVANE_ALWAYS_INLINE simd::Floats atanOf (simd::Floats x)
+{
+    return simd::toFloats (simd::atan (simd::toDoubles (x)));
+}
+
+TOLLOVANE_ALWAYS_INLINE simd::Floats softClipOf (simd::Floats y)
+{
+    const auto finite = (y - y) == 0.0f;
+    const simd::Floats clipped = simd::limit (-1.4f, 1.4f, 0.92f * y);
+    const simd::Floats result = clipped - 0.085f * clipped * clipped * clipped;
+    return finite ? result : simd::Floats {};
+}
+
+// The shaper's drive and the shaper itself, up to its output before the low-pass.
+template <RatioMode Mode>
+TOLLOVANE_ALWAYS_INLINE void shape (const ColourChunk& chunk, ColourChunk::Channel& c, const Settings& settings,
+                                    int length)
+{
+    const auto& engine = settings.engine;
+    const float colourAmount = settings.colourAmount;
+
+    for (int i = 0; i < length; i += simd::lanes)
+    {
+        const auto input = simd::load (c.input.data() + i);
+        const auto reductionDb = simd::load (c.reductionDb.data() + i);
+
+        const auto reductionDepth = simd::limit (0.0f, 1.0f, reductionDb / 24.0f);
+        const auto attackSlowness = simd::limit (0.0f, 1.0f, simd::load (chunk.attackMs.data() + i) / 35.0f);
+        const auto reductionMovement = simd::min (
+            simd::abs (reductionDb - simd::load (c.previousReductionDb.data() + i)) / 6.0f, simd::broadcast (1.0f));
+        const auto inputLevel = simd::limit (0.0f, 1.0f, 1.35f * simd::abs (input));
+
+        simd::Floats drive, slope, biasBase, wetAmount;
+        if constexpr (Mode == RatioMode::ninetyNine)
+        {
+            drive = simd::limit (0.0f, 1.0f,
+                                 0.14f * inputLevel + 0.4f * reductionDepth + 0.18f * reductionMovement
+                                     + 0.22f * attackSlowness);
+            slope = 1.42f + 0.45f * drive;
+            biasBase = 0.8f + 0.45f * drive;
+            wetAmount = 0.55f * colourAmount
+                        + (0.45f * colourAmount + 0.05f)
+                              * simd::limit (0.0f, 1.0f, 0.85f * reductionDepth + 0.15f * reductionMovement);
+        }
+        else if constexpr (Mode == RatioMode::allIn)
+        {
+            drive = simd::limit (0.0f, 1.0f, 0.34f * inputLevel + 0.46f * reductionDepth + 0.32f * reductionMovement);
+            slope = 1.55f + 0.9f * drive;
+            biasBase = 1.3f + 0.7f * drive;
+            wetAmount = simd::broadcast (colourAmount + 0.08f);
+        }
+        else
+        {
+            drive = simd::limit (0.0f, 1.0f, 0.18f * inputLevel + 0.22f * reductionDepth);
+            slope = simd::broadcast (standardSlope);
+            biasBase = simd::broadcast (1.0f);
+            wetAmount = simd::broadcast (colourAmount + 0.08f);
+        }
+
+        const auto inputDrive = 1.0f + 0.55f * reductionDepth; // grows with the gain reduction
+
+        const auto atanOfSlope = Mode == RatioMode::standard ? simd::broadcast (settings.standardAtanOfSlope)
+                                                             : atanOf (slope);
+        const auto atanBranch = atanOf (inputDrive * input * slope) / atanOfSlope;
+        const auto bias = 0.016f * biasBase;
+        const auto tanhOfBias = Mode == RatioMode::standard ? simd::broadcast (settings.standardTanhOfBias)
+                                                            : tanhOf (bias);
+        const auto tanhBranch = tanhOf (inputDrive * input * engine.tanhGain + bias) - tanhOfBias;
+        const auto shaped = atanBranch + engine.tanhBlend * (tanhBranch - atanBranch);
+
+        simd::store (c.drive.data() + i, drive);
+        simd::store (c.inputDrive.data() + i, inputDrive);
+        simd::store (c.wetAmount.data() + i, wetAmount);
+        simd::store (c.shaped.data() + i, shaped);
+    }
+}
+
+// The wet mix of the shaper around its low-passed output, the soft clip, and the soft tanh layer
+// of "harm" (in double from here on).
+template <RatioMode Mode>
+TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourChunk& chunk, ColourChunk::Channel& c, const Settings& settings,
+                                         int length)
+{
+    const auto& engine = settings.engine;
+
+    for (int i = 0; i < length; i += simd::lanes)
+    {
+        const auto input = simd::load (c.input.data() + i);
+        const auto drive = simd::load (c.drive.data() + i);
+        const auto inputDrive = simd::load (c.inputDrive.data() + i);
+        const auto shaped = simd::load (c.shaped.data() + i);
+        const auto lowpassed = simd::load (c.lowpassed.data() + i);
+
+        const auto driveBoost = Mode == RatioMode::ninetyNine ? 1.02f + 0.08f * drive
+                                : Mode == RatioMode::allIn    ? 1.28f + 0.18f * drive
+                                                              : simd::broadcast (1.0f);
+        const auto edge = engine.edgeByDrive * drive + engine.edgeBase;
+        const auto drivenTanh = tanhOf ((0.3f * inputDrive * driveBoost + 1.0f) * shaped + edge * (shaped - lowpassed));
+        const auto plainTanh = tanhOf (0.95f * shaped);
+        const auto mixed = input
+                           + simd::load (c.wetAmount.data() + i)
+                                 * ((engine.biteByDrive * drive + engine.biteBase) * (drivenTanh - plainTanh) + shaped
+                                    + (0.16f * edge + 0.18f) * (shaped - lowpassed) - input);
+
+        const auto clipped = simd::toDoubles (softClipOf (mixed));
+        simd::store (c.clipped.data() + i, clipped);
+
+        // With harm at 0 the layer adds exactly +0, which leaves the sample as it is (and -0 as +0).
+        if (chunk.harmonicLayerOff)
+        {
+            simd::store (c.withTanhLayer.data() + i, clipped + 0.0);
+            continue;
+        }
+        const auto harm = simd::toDoubles (simd::load (chunk.harmonicAmount.data() + i));
+        simd::store (c.withTanhLayer.data() + i,
+                     clipped + (harm / 8.0) * (simd::tanh (1.2 * clipped) / 1.2 - clipped));
+    }
+}
+
+// The products of the harmonic generator's tanh, for the band-limited samples of a channel.
+TOLLOVANE_ALWAYS_INLINE void generateHarmonics (ColourChunk::Channel& c, const HarmonicGlue& glue, int length)
+{
+    for (int i = 0; i < length; i += simd::lanes)
+    {
+        const auto s = simd::load (c.bandLimited.data() + i);
+        simd::store (c.products.data() + i, glue.distortionProducts (s, simd::tanh (HarmonicGlue::harmonicDrive * s)));
+    }
+}
+} // namespace ColourShaper
