@@ -11,7 +11,7 @@
 #include <iterator>
 
 // tollovane_equivalence [--material=NAME=PATH]...: the largest per-sample difference between the
-// optimised engine and the plain one in tests/reference, over whole files, for every benchmark
+// optimised engine and the plain one in reference/, over whole files, for every benchmark
 // setting and then every factory preset, running at 44.1, 48 and 96 kHz (the same samples taken
 // at each rate).
 //

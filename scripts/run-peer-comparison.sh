@@ -4,7 +4,7 @@
 # loop and a music piece at 48 kHz, and sustained limiting (a dense loud master and full-scale
 # noise with 24 dB of makeup, against the drum loop) at 48 and 96 kHz. Then on the same material
 # the in-process whole chain, its block-time spread, the largest difference from the plain engine
-# kept in tests/reference, and the memory per instance.
+# kept in reference/, and the memory per instance.
 # Extra arguments go to bench/compare_peers.py (--rounds N, --loops N, --tables ordinary,sustained,
 # --rates 48000,96000, --no-in-process).
 set -euo pipefail

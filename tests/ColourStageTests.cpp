@@ -218,7 +218,7 @@ TEST (ColourStage, TiltFiltersMatchTheirDesignAtHighRates)
 }
 
 // The shaper's tanh and atan: the vector versions in double, rounded once to float. The plain
-// shaper in tests/reference takes glibc's double functions rounded once, so the two round alike;
+// shaper in reference/ takes glibc's double functions rounded once, so the two round alike;
 // were they a unit apart on many samples (as glibc's float functions would make them), a near-tie
 // in a hold decision downstream could start a hold at another sample and move the output far more.
 namespace

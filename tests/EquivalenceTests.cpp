@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <functional>
 
-// The optimised engine against the plain one kept in tests/reference: the same settings and the
+// The optimised engine against the plain one kept in reference/: the same settings and the
 // same programme through both, sample by sample. The tolerance, 1e-6 of full scale, is far below
 // anything audible (-120 dBFS) and well above float rounding at full scale (6e-8). Above full
 // scale (manual makeup can put the wet signal 25 dB over) it is 1e-6 of the sample itself, since
