@@ -306,12 +306,12 @@ void TamberAudioProcessorEditor::updateChannelCount()
         meter->setChannelCount (channels);
 }
 
-MeterBallistics::Levels TamberAudioProcessorEditor::readPublishedLevels() const
+MeterScale::Readings TamberAudioProcessorEditor::readPublishedLevels() const
 {
     const auto& p = tamberProcessor;
     return { readRelaxed (p.meterInputLeftDb),         readRelaxed (p.meterInputRightDb),
-             readRelaxed (p.meterGainReductionLeftDb), readRelaxed (p.meterGainReductionRightDb),
-             readRelaxed (p.meterOutputLeftDb),        readRelaxed (p.meterOutputRightDb) };
+             readRelaxed (p.meterOutputLeftDb),        readRelaxed (p.meterOutputRightDb),
+             readRelaxed (p.meterGainReductionLeftDb), readRelaxed (p.meterGainReductionRightDb) };
 }
 
 void TamberAudioProcessorEditor::updateMeters()
@@ -319,14 +319,14 @@ void TamberAudioProcessorEditor::updateMeters()
     const auto& shown = meterBallistics.advance (readPublishedLevels(), isRatioAtUnity());
 
     inputMeter.setLevels (shown.inputLeftDb, shown.inputRightDb);
-    grMeter.setLevels (shown.gainReductionLeftDb, shown.gainReductionRightDb);
+    grMeter.setLevels (shown.reductionLeftDb, shown.reductionRightDb);
     outputMeter.setLevels (shown.outputLeftDb, shown.outputRightDb);
 }
 
 void TamberAudioProcessorEditor::updateReadout()
 {
     const auto& shown = meterBallistics.shown();
-    const auto text = ValueTexts::gainReductionReadout (std::max (shown.gainReductionRightDb, shown.gainReductionLeftDb));
+    const auto text = ValueTexts::gainReductionReadout (std::max (shown.reductionRightDb, shown.reductionLeftDb));
 
     if (grReadout.getText() != text)
         grReadout.setText (text, juce::dontSendNotification);

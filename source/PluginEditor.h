@@ -61,7 +61,7 @@ private:
     bool isTempoSynced() const;
 
     void updateChannelCount();
-    MeterBallistics::Levels readPublishedLevels() const;
+    MeterScale::Readings readPublishedLevels() const;
     void updateMeters();
     void updateReadout();
     void updateGainKnobEnablement();

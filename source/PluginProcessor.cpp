@@ -1,11 +1,9 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
-#include "Parameters.h"
 #include "StateDocument.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -37,20 +35,9 @@ TamberAudioProcessor::TamberAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
-    const auto rawValueOf = [this] (Parameters::Index index)
-    { return valueTreeState.getRawParameterValue (Parameters::table[(size_t) index].id); };
-    detectorParam = rawValueOf (Parameters::detector);
-    syncParam = rawValueOf (Parameters::sync);
-    wideParam = rawValueOf (Parameters::wide);
-    thresholdParam = rawValueOf (Parameters::threshold);
-    attackParam = rawValueOf (Parameters::attack);
-    releaseParam = rawValueOf (Parameters::release);
-    ratioParam = rawValueOf (Parameters::ratio);
-    mixParam = rawValueOf (Parameters::mix);
-    makeupParam = rawValueOf (Parameters::makeup);
-    harmParam = rawValueOf (Parameters::harm);
-    autoMakeupParam = rawValueOf (Parameters::autoMakeup);
-    sidechainHpParam = rawValueOf (Parameters::sidechainHp);
+    // The layout is built from the same table, so every id is there.
+    for (size_t i = 0; i < rawValues.size(); ++i)
+        rawValues[i] = valueTreeState.getRawParameterValue (Parameters::table[i].id);
 
     // JUCE's tree state starts each raw value, and the tree's copy of it, from the default taken
     // through the normalised range and back without snapping it (attack 8 comes back as 8.00000095
@@ -77,14 +64,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout TamberAudioProcessor::create
 
 ParameterSnapshot TamberAudioProcessor::gatherParameters() const
 {
-    // A parameter that is missing reads as not a number, which the conversion replaces with its default.
-    const auto load = [] (const std::atomic<float>* raw)
-    { return raw != nullptr ? raw->load (std::memory_order_relaxed) : std::numeric_limits<float>::quiet_NaN(); };
-
-    return Parameters::snapshotOf ({ load (detectorParam), load (syncParam), load (wideParam), load (thresholdParam),
-                                     load (attackParam), load (releaseParam), load (ratioParam), load (mixParam),
-                                     load (makeupParam), load (harmParam), load (autoMakeupParam), load (sidechainHpParam) },
-                                   hostBpm);
+    Parameters::Values values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = rawValues[i]->load (std::memory_order_relaxed);
+    return Parameters::snapshotOf (values, hostBpm);
 }
 
 const juce::String TamberAudioProcessor::getName() const

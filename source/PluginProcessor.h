@@ -2,9 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "Parameters.h"
 #include "dsp/FourEngineCompressor.h"
 #include "dsp/ParameterSnapshot.h"
 
+#include <array>
 #include <atomic>
 
 class TamberAudioProcessor final : public juce::AudioProcessor
@@ -87,18 +89,8 @@ private:
     int processingBlockSize = 1;
     bool isPrepared = false;
 
-    std::atomic<float>* detectorParam = nullptr;
-    std::atomic<float>* syncParam = nullptr;
-    std::atomic<float>* wideParam = nullptr;
-    std::atomic<float>* thresholdParam = nullptr;
-    std::atomic<float>* attackParam = nullptr;
-    std::atomic<float>* releaseParam = nullptr;
-    std::atomic<float>* ratioParam = nullptr;
-    std::atomic<float>* mixParam = nullptr;
-    std::atomic<float>* makeupParam = nullptr;
-    std::atomic<float>* harmParam = nullptr;
-    std::atomic<float>* autoMakeupParam = nullptr;
-    std::atomic<float>* sidechainHpParam = nullptr;
+    // The tree state's values in host order, read once per processing call.
+    std::array<std::atomic<float>*, Parameters::count> rawValues {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TamberAudioProcessor)
 };

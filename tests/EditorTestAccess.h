@@ -38,7 +38,7 @@ struct TamberEditorTestAccess
     juce::Label& grReadout() { return editor.grReadout; }
 
     const PresetBrowser& presetBrowser() const { return editor.presetBrowser; }
-    const MeterBallistics::Levels& shownLevels() const { return editor.meterBallistics.shown(); }
+    const MeterScale::Readings& shownLevels() const { return editor.meterBallistics.shown(); }
 
     juce::AlertWindow* saveDialog() { return editor.saveDialog.get(); }
     // What the save dialog's callback does once the user confirms the name typed.

@@ -10,9 +10,9 @@ namespace
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
-MeterBallistics::Levels published (float inputDb, float reductionDb, float outputDb)
+MeterScale::Readings published (float inputDb, float reductionDb, float outputDb)
 {
-    return { inputDb, inputDb, reductionDb, reductionDb, outputDb, outputDb };
+    return { inputDb, inputDb, outputDb, outputDb, reductionDb, reductionDb };
 }
 
 TEST (MeterBallistics, StartsFromSilenceAndNoReduction)
@@ -21,7 +21,7 @@ TEST (MeterBallistics, StartsFromSilenceAndNoReduction)
     const auto& shown = ballistics.shown();
     EXPECT_EQ (shown.inputLeftDb, -60.0f);
     EXPECT_EQ (shown.outputRightDb, -60.0f);
-    EXPECT_EQ (shown.gainReductionLeftDb, 0.0f);
+    EXPECT_EQ (shown.reductionLeftDb, 0.0f);
 }
 
 TEST (MeterBallistics, LevelsRiseQuicklyAndFallSlowly)
@@ -40,12 +40,12 @@ TEST (MeterBallistics, LevelsRiseQuicklyAndFallSlowly)
 TEST (MeterBallistics, EachChannelFollowsItsOwnValue)
 {
     MeterBallistics ballistics;
-    const auto& shown = ballistics.advance ({ 0.0f, -60.0f, 6.0f, 3.0f, -60.0f, 0.0f }, false);
+    const auto& shown = ballistics.advance ({ 0.0f, -60.0f, -60.0f, 0.0f, 6.0f, 3.0f }, false);
 
     EXPECT_NEAR (shown.inputLeftDb, -34.8f, 1.0e-4f);
     EXPECT_EQ (shown.inputRightDb, -60.0f);
-    EXPECT_EQ (shown.gainReductionLeftDb, 6.0f);
-    EXPECT_EQ (shown.gainReductionRightDb, 3.0f);
+    EXPECT_EQ (shown.reductionLeftDb, 6.0f);
+    EXPECT_EQ (shown.reductionRightDb, 3.0f);
     EXPECT_EQ (shown.outputLeftDb, -60.0f);
     EXPECT_NEAR (shown.outputRightDb, -33.6f, 1.0e-4f);
 }
@@ -54,20 +54,20 @@ TEST (MeterBallistics, GainReductionShowsARiseAtOnceAndDecaysToZero)
 {
     MeterBallistics ballistics;
 
-    EXPECT_FLOAT_EQ (ballistics.advance (published (-10.0f, 6.0f, -10.0f), false).gainReductionLeftDb, 6.0f);
-    EXPECT_NEAR (ballistics.advance (published (-10.0f, 0.0f, -10.0f), false).gainReductionLeftDb, 5.58f, 1.0e-4f); // 6 x 0.93
+    EXPECT_FLOAT_EQ (ballistics.advance (published (-10.0f, 6.0f, -10.0f), false).reductionLeftDb, 6.0f);
+    EXPECT_NEAR (ballistics.advance (published (-10.0f, 0.0f, -10.0f), false).reductionLeftDb, 5.58f, 1.0e-4f); // 6 x 0.93
 
     // 6 x 0.93^n falls below the 0.05 dB that can be seen after 66 ticks of decay; until then
     // the display never shows a reduction too small to see.
     int ticks = 1;
-    while (ballistics.shown().gainReductionLeftDb > 0.0f && ticks < 200)
+    while (ballistics.shown().reductionLeftDb > 0.0f && ticks < 200)
     {
-        EXPECT_GE (ballistics.shown().gainReductionLeftDb, 0.05f);
+        EXPECT_GE (ballistics.shown().reductionLeftDb, 0.05f);
         ballistics.advance (published (-10.0f, 0.0f, -10.0f), false);
         ++ticks;
     }
     EXPECT_EQ (ticks, 66);
-    EXPECT_EQ (ballistics.shown().gainReductionRightDb, 0.0f);
+    EXPECT_EQ (ballistics.shown().reductionRightDb, 0.0f);
 }
 
 TEST (MeterBallistics, UnityRatioShowsNoReductionAndARiseAfterItShowsAtOnce)
@@ -77,12 +77,12 @@ TEST (MeterBallistics, UnityRatioShowsNoReductionAndARiseAfterItShowsAtOnce)
 
     // No decay at 1:1: the reduction is gone on the next tick.
     const auto& shown = ballistics.advance (published (-10.0f, 12.0f, -10.0f), true);
-    EXPECT_EQ (shown.gainReductionLeftDb, 0.0f);
-    EXPECT_EQ (shown.gainReductionRightDb, 0.0f);
+    EXPECT_EQ (shown.reductionLeftDb, 0.0f);
+    EXPECT_EQ (shown.reductionRightDb, 0.0f);
     // The levels move on as ever.
     EXPECT_GT (shown.inputLeftDb, -60.0f);
 
-    EXPECT_EQ (ballistics.advance (published (-10.0f, 4.0f, -10.0f), false).gainReductionLeftDb, 4.0f);
+    EXPECT_EQ (ballistics.advance (published (-10.0f, 4.0f, -10.0f), false).reductionLeftDb, 4.0f);
 }
 
 struct ReductionCase
@@ -101,8 +101,8 @@ TEST_P (MeterBallisticsReduction, ShowsOnlyWhatCanBeSeen)
     const auto& c = GetParam();
     MeterBallistics ballistics;
     const auto& shown = ballistics.advance (published (-10.0f, c.published, -10.0f), false);
-    EXPECT_FLOAT_EQ (shown.gainReductionLeftDb, c.shown);
-    EXPECT_FLOAT_EQ (shown.gainReductionRightDb, c.shown);
+    EXPECT_FLOAT_EQ (shown.reductionLeftDb, c.shown);
+    EXPECT_FLOAT_EQ (shown.reductionRightDb, c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, MeterBallisticsReduction,
@@ -120,8 +120,8 @@ TEST (MeterBallistics, ABrokenPublishedValueDoesNotStickInTheDisplay)
     ballistics.advance (published (0.0f, 6.0f, 0.0f), false);
 
     const auto& shown = ballistics.advance ({ infinity, nan, nan, -infinity, nan, -infinity }, false);
-    for (const float value : { shown.inputLeftDb, shown.inputRightDb, shown.gainReductionLeftDb,
-                               shown.gainReductionRightDb, shown.outputLeftDb, shown.outputRightDb })
+    for (const float value : { shown.inputLeftDb, shown.inputRightDb, shown.reductionLeftDb,
+                               shown.reductionRightDb, shown.outputLeftDb, shown.outputRightDb })
         EXPECT_TRUE (std::isfinite (value));
     // A broken level reads as silence: the display falls toward -60 as it would for one.
     EXPECT_NEAR (shown.inputLeftDb, -34.8f - 25.2f * 0.16f, 1.0e-4f);

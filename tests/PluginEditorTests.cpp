@@ -235,10 +235,10 @@ TEST_F (EditorRefresh, EveryMeterDrawsItsOwnPublishedValuesAfterTheBallistics)
     access().tick();
 
     MeterBallistics reference;
-    const auto& expected = reference.advance ({ 6.0f, -30.0f, 3.0f, 18.0f, -12.0f, 0.0f }, false);
+    const auto& expected = reference.advance ({ 6.0f, -30.0f, -12.0f, 0.0f, 3.0f, 18.0f }, false);
     const auto& shown = access().shownLevels();
     EXPECT_EQ (shown.inputLeftDb, expected.inputLeftDb);
-    EXPECT_EQ (shown.gainReductionRightDb, expected.gainReductionRightDb);
+    EXPECT_EQ (shown.reductionRightDb, expected.reductionRightDb);
     EXPECT_EQ (shown.outputRightDb, expected.outputRightDb);
 
     const auto expectDrawn = [] (TamberMeter& meter, float bar0, float bar1)
@@ -258,7 +258,7 @@ TEST_F (EditorRefresh, EveryMeterDrawsItsOwnPublishedValuesAfterTheBallistics)
         EXPECT_EQ (differing, 0) << "meter of kind " << meter.kind;
     };
     expectDrawn (access().inputMeter(), expected.inputLeftDb, expected.inputRightDb);
-    expectDrawn (access().grMeter(), expected.gainReductionLeftDb, expected.gainReductionRightDb);
+    expectDrawn (access().grMeter(), expected.reductionLeftDb, expected.reductionRightDb);
     expectDrawn (access().outputMeter(), expected.outputLeftDb, expected.outputRightDb);
 }
 
@@ -304,8 +304,8 @@ TEST_P (GainReductionDisplay, ShowsWhatCanBeSeenAndNothingAtUnity)
 
     publish (-10.0f, -10.0f, c.published);
     access().tick();
-    EXPECT_FLOAT_EQ (access().shownLevels().gainReductionLeftDb, c.shown);
-    EXPECT_FLOAT_EQ (access().shownLevels().gainReductionRightDb, c.shown);
+    EXPECT_FLOAT_EQ (access().shownLevels().reductionLeftDb, c.shown);
+    EXPECT_FLOAT_EQ (access().shownLevels().reductionRightDb, c.shown);
     EXPECT_EQ (access().grReadout().getText(), c.readout);
 }
 

@@ -25,15 +25,15 @@ float approachReduction (float shown, float published)
 }
 } // namespace
 
-const MeterBallistics::Levels& MeterBallistics::advance (const Levels& published, bool unityRatio)
+const MeterScale::Readings& MeterBallistics::advance (const MeterScale::Readings& published, bool unityRatio)
 {
     auto& shown = shownLevels;
 
     shown.inputLeftDb = approachLevel (shown.inputLeftDb, published.inputLeftDb, inputRiseCoefficient);
     shown.inputRightDb = approachLevel (shown.inputRightDb, published.inputRightDb, inputRiseCoefficient);
 
-    shown.gainReductionLeftDb = unityRatio ? 0.0f : approachReduction (shown.gainReductionLeftDb, published.gainReductionLeftDb);
-    shown.gainReductionRightDb = unityRatio ? 0.0f : approachReduction (shown.gainReductionRightDb, published.gainReductionRightDb);
+    shown.reductionLeftDb = unityRatio ? 0.0f : approachReduction (shown.reductionLeftDb, published.reductionLeftDb);
+    shown.reductionRightDb = unityRatio ? 0.0f : approachReduction (shown.reductionRightDb, published.reductionRightDb);
 
     shown.outputLeftDb = approachLevel (shown.outputLeftDb, published.outputLeftDb, outputRiseCoefficient);
     shown.outputRightDb = approachLevel (shown.outputRightDb, published.outputRightDb, outputRiseCoefficient);

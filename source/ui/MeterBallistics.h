@@ -9,23 +9,14 @@
 class MeterBallistics
 {
 public:
-    // The six meter values in dB: levels in dBFS, gain reduction in positive dB.
-    struct Levels
-    {
-        float inputLeftDb, inputRightDb;
-        float gainReductionLeftDb, gainReductionRightDb;
-        float outputLeftDb, outputRightDb;
-    };
-
     // Moves what is shown one tick toward what was published. At unity ratio nothing is
     // compressed, whatever the engine published last, so no reduction is shown.
-    const Levels& advance (const Levels& published, bool unityRatio);
+    const MeterScale::Readings& advance (const MeterScale::Readings& published, bool unityRatio);
 
-    const Levels& shown() const { return shownLevels; }
+    const MeterScale::Readings& shown() const { return shownLevels; }
 
 private:
     // A fresh editor starts from silence and no reduction, and rises to the levels over its
     // first ticks.
-    Levels shownLevels { MeterScale::levelFloorDb, MeterScale::levelFloorDb, 0.0f, 0.0f,
-                         MeterScale::levelFloorDb, MeterScale::levelFloorDb };
+    MeterScale::Readings shownLevels;
 };
