@@ -17,6 +17,17 @@ int oversamplerLatency()
     return juce::roundToInt (reference.getLatencyInSamples());
 }
 
+// The tempo reaches the snapshot through one processing call, as in a host.
+void processOneBlockAtTempo (TamberAudioProcessor& processor, double bpm)
+{
+    FixedTempoPlayHead head (bpm);
+    processor.setPlayHead (&head);
+    prepare (processor, 48000.0, 64);
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    process (processor, block, 64);
+    processor.setPlayHead (nullptr);
+}
 } // namespace
 
 TEST (Parameters, SkewedRangesPutTheirMidpointsWhereExpected)
@@ -58,14 +69,7 @@ TEST (Parameters, GatherParametersReadsEveryParameterAndTheReportedTempo)
     for (int i = 0; i < Parameters::count; ++i)
         setParameter (processor, Parameters::table[(size_t) i].id, values[(size_t) i]);
 
-    // The tempo reaches the snapshot through one processing call, as in a host.
-    FixedTempoPlayHead head (60.0);
-    processor.setPlayHead (&head);
-    prepare (processor, 48000.0, 64);
-    juce::AudioBuffer<float> block (2, 64);
-    block.clear();
-    process (processor, block, 64);
-    processor.setPlayHead (nullptr);
+    processOneBlockAtTempo (processor, 60.0);
 
     Parameters::Values held {};
     for (int i = 0; i < Parameters::count; ++i)
@@ -94,13 +98,7 @@ TEST (Parameters, ABrokenHostTempoIsIgnored)
     TamberAudioProcessor processor;
     setParameter (processor, "sync", 1.0f);
     setParameter (processor, "release", 5.0f);
-    FixedTempoPlayHead head (std::numeric_limits<double>::quiet_NaN());
-    processor.setPlayHead (&head);
-    prepare (processor, 48000.0, 64);
-    juce::AudioBuffer<float> block (2, 64);
-    block.clear();
-    process (processor, block, 64);
-    processor.setPlayHead (nullptr);
+    processOneBlockAtTempo (processor, std::numeric_limits<double>::quiet_NaN());
 
     EXPECT_FLOAT_EQ (processor.gatherParameters().releaseMs, 500.0f); // still 120 BPM
 }

@@ -13,7 +13,6 @@ so it keeps showing what it last sent itself (see the README).
 
 usage: ardour_plugin_side.py --format lv2|vst3 --build-dir DIR --source-dir DIR --work DIR
 """
-import argparse
 import os
 import re
 import sys
@@ -113,11 +112,8 @@ def lv2_presets(args, work):
 
 
 def main():
-    parser = argparse.ArgumentParser()
+    parser = hostlib.argument_parser()
     parser.add_argument("--format", required=True, choices=("lv2", "vst3"))
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    parser.add_argument("--work", required=True)
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     work = tempfile.mkdtemp(prefix=f"plugin-side-{args.format}-", dir=args.work)

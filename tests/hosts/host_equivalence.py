@@ -8,7 +8,6 @@ is told; the outputs must line up with the renderer's sample for sample.
 usage: host_equivalence.py --prepare --build-dir DIR --source-dir DIR --work DIR
        host_equivalence.py --case NAME --host HOST --build-dir DIR --source-dir DIR --work DIR
 """
-import argparse
 import os
 import sys
 
@@ -84,13 +83,10 @@ def render_ardour_and_compare(build_dir, host, case, values, source, work, refer
 
 
 def main():
-    parser = argparse.ArgumentParser()
+    parser = hostlib.argument_parser()
     parser.add_argument("--prepare", action="store_true", help="build lv2proc and generate the material")
     parser.add_argument("--case", choices=sorted(CASES))
     parser.add_argument("--host", choices=sorted(TOLERANCES))
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    parser.add_argument("--work", required=True, help="folder for generated files")
     args = parser.parse_args()
 
     if args.prepare:

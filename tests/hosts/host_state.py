@@ -9,7 +9,6 @@ written into the saved plug-in state the way the editor would leave it.
 
 usage: host_state.py --format lv2|vst3 --build-dir DIR --work DIR (after host_equivalence.py --prepare)
 """
-import argparse
 import glob
 import os
 import re
@@ -95,10 +94,8 @@ def check_state(blob, stage):
 
 
 def main():
-    parser = argparse.ArgumentParser()
+    parser = hostlib.argument_parser(source_dir=False)
     parser.add_argument("--format", required=True, choices=("lv2", "vst3"))
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--work", required=True)
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     work = tempfile.mkdtemp(prefix=f"state-{args.format}-", dir=args.work)

@@ -5,7 +5,6 @@ own summary agrees with ffmpeg within 0.1 dB.
 
 usage: loudness_check.py --build-dir DIR --source-dir DIR --work DIR (after host_equivalence.py --prepare)
 """
-import argparse
 import math
 import os
 import re
@@ -37,11 +36,7 @@ def renderer_true_peak(build_dir, source, preset, out):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = hostlib.argument_parser().parse_args()
 
     presets = [p for p in hostlib.FACTORY_PRESETS if hostlib.preset_values(args.source_dir, p)["autoMakeup"] >= 0.5]
     failures = []

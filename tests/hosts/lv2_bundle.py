@@ -9,7 +9,6 @@
 
 usage: lv2_bundle.py --build-dir DIR --source-dir DIR --work DIR (after host_equivalence.py --prepare)
 """
-import argparse
 import os
 import re
 import sys
@@ -110,11 +109,7 @@ def check_scale_points(env, args, out, listing):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = hostlib.argument_parser().parse_args()
     os.makedirs(args.work, exist_ok=True)
     out = tempfile.mkdtemp(prefix="lv2-bundle-", dir=args.work)
     env = dict(os.environ, LV2_PATH=hostlib.lv2_path(args.build_dir))

@@ -10,7 +10,6 @@
 
 usage: package_check.py --build-dir DIR --source-dir DIR --work DIR (after host_equivalence.py --prepare)
 """
-import argparse
 import glob
 import json
 import os
@@ -105,11 +104,7 @@ def check_renderer(root, out):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = hostlib.argument_parser().parse_args()
 
     with tempfile.TemporaryDirectory() as out:
         package = make_package(args.build_dir, out)

@@ -15,7 +15,6 @@ before and after must agree with ffmpeg's EBU R128 meter:
 
 usage: render_loudness.py --build-dir DIR --source-dir DIR --work DIR (after host_equivalence.py --prepare)
 """
-import argparse
 import json
 import math
 import os
@@ -91,11 +90,7 @@ def check_keys(report, failures):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = hostlib.argument_parser().parse_args()
 
     work = os.path.join(args.work, "render-loudness")
     inputs = os.path.join(work, "inputs")

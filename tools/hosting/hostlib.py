@@ -1,5 +1,6 @@
 """What the host tests share: the plug-in's identity and parameters, the test material, lv2proc,
 headless Ardour sessions, and the state encodings the hosts store."""
+import argparse
 import base64
 import os
 import subprocess
@@ -37,6 +38,16 @@ PARAMETERS = {
 
 FACTORY_PRESETS = ["Drum Bus Para", "Drum Room", "Guitar Clamp", "Harmonics + Width", "MIX FINISHER",
                    "Mix Glue + Excite", "Stereo Mix Bus", "Vocal Group", "Vocals Up Front"]
+
+
+def argument_parser(source_dir=True):
+    """The arguments every host test takes from CTest; a test adds its own to the parser."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    if source_dir:
+        parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--work", required=True, help="folder for generated files")
+    return parser
 
 
 def run(command, env=None, timeout=900):
