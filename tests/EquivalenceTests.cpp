@@ -244,11 +244,13 @@ float thereAndBack (double progress, float from, float to)
     return sweep (1.0 - std::abs (2.0 * progress - 1.0), from, to);
 }
 
-// The ratio steps of the standard engine, stepped through as a host automates the choice.
+// The ratio steps of the standard engine ("1.5:1" to "20:1"), stepped through as a host
+// automates the choice.
 float standardRatioAt (double progress)
 {
-    constexpr float steps[] = { 1.5f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 12.0f, 20.0f };
-    return steps[std::min ((int) (progress * 8.0), 7)];
+    constexpr int firstStep = 1, stepCount = 8;
+    const int step = firstStep + std::min ((int) (progress * stepCount), stepCount - 1);
+    return Parameters::ratioSteps[(size_t) step];
 }
 
 // Standard 4:1, "99:1", "ALL IN", standard again: each a quarter of the render.

@@ -17,7 +17,8 @@ const juce::String userKind { "user" };
 const juce::String initialKind { "init" };
 const juce::String initialPresetName { "Init" };
 
-static_assert ((int) std::size (TollovaneFactoryPresets::names) == PresetBrowser::factoryPresetCount);
+// The factory presets come first in the list, then the user's files.
+constexpr int factoryPresetCount = (int) std::size (TollovaneFactoryPresets::names);
 } // namespace
 
 PresetBrowser::PresetBrowser (TamberAudioProcessor& processorToBrowse, juce::File presetFolder)

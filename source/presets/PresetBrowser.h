@@ -15,7 +15,6 @@ class TamberAudioProcessor;
 class PresetBrowser
 {
 public:
-    static constexpr int factoryPresetCount = 9;
     static constexpr int userMenuIdBase = 100; // menu id of the first user preset
 
     // What an operation changed, so that the caller redraws only what shows it.
