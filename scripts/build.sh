@@ -7,8 +7,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TOLLOVANE_BUILD_DIR:-$root/build}"
+# shellcheck source=compiler-cache.sh
+source "$root/scripts/compiler-cache.sh"
 
-configure=(-DCMAKE_BUILD_TYPE=Release)
+configure=(-DCMAKE_BUILD_TYPE=Release "${compiler_cache[@]}")
 if [ ! -f "$build_dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
     configure+=(-G Ninja)
 fi

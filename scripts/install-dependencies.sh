@@ -10,6 +10,8 @@ set -euo pipefail
 packages=(
     # compiler and build system; dpkg-dev and file make the Debian package
     g++ cmake ninja-build pkg-config dpkg-dev file
+    # a compiler cache, so rebuilds and fresh clones compile only what changed
+    ccache
     # JUCE and the system libraries its modules build against
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev

@@ -7,6 +7,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 which="${1:-all}"
+# shellcheck source=compiler-cache.sh
+source "$root/scripts/compiler-cache.sh"
 
 "$root/scripts/install-dependencies.sh"
 
@@ -21,7 +23,7 @@ fi
 
 if [ "$which" = thread ] || [ "$which" = all ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTOLLOVANE_BUILD_BENCHMARKS=OFF -DTOLLOVANE_SANITIZE=thread > /dev/null
+        -DTOLLOVANE_BUILD_BENCHMARKS=OFF -DTOLLOVANE_SANITIZE=thread "${compiler_cache[@]}" > /dev/null
     cmake --build "$root/build-tsan" --parallel "$(nproc)" --target tollovane_editor_tests
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan-suppressions.txt" \
         "$root/build-tsan/tests/tollovane_editor_tests" --gtest_filter='Threading.*'
