@@ -2,7 +2,8 @@
 # Builds Tollovane against JUCE 8.0.12, the version it is written for, in ./build-juce8 and runs
 # every test there but the hour-long render (the sanitizer builds and fuzzing stay with the system
 # JUCE). The JUCE sources come from an archive of them, extracted once into a folder of its own
-# outside this checkout. Where the archive is missing it says so and succeeds: the leg is skipped.
+# outside this checkout (scripts/vendor-tree.sh). Where the archive is missing it says so and
+# succeeds: the leg is skipped.
 # Usage: scripts/run-juce8-tests.sh [JUCE_ARCHIVE] [-- CTEST_ARGS...]
 #        (default archive: ../shared/vendor/JUCE-8.0.12.tar.gz beside this checkout)
 set -euo pipefail
@@ -21,15 +22,7 @@ fi
 
 "$root/scripts/install-dependencies.sh"
 
-# Keyed by the archive's contents, so a run reuses an earlier extraction but never a stale one.
-juce_parent="${TMPDIR:-/tmp}/tollovane-juce-$(sha256sum "$archive" | cut -c1-16)"
-if [ ! -f "$juce_parent/.extracted" ]; then
-    rm -rf "$juce_parent"
-    mkdir -p "$juce_parent"
-    tar xzf "$archive" -C "$juce_parent"
-    touch "$juce_parent/.extracted"
-fi
-juce_dir="$(dirname "$(find "$juce_parent" -mindepth 2 -maxdepth 2 -name CMakeLists.txt | head -n 1)")"
+juce_dir="$("$root/scripts/vendor-tree.sh" "$archive")"
 echo "Building against the JUCE tree in $juce_dir"
 
 build_dir="$root/build-juce8"
