@@ -1,0 +1,43 @@
+# The CLAP plug-in, Tollovane.clap.
+#
+# JUCE has no CLAP wrapper of its own; the community extension clap-juce-extensions adds one. It is
+# never part of this checkout: TOLLOVANE_CLAP_EXTENSIONS_DIR points at its source tree, cloned with
+# its submodules (the CLAP headers and clap-helpers in clap-libs/). Without it nothing here is built
+# and everything else builds as before.
+set(TOLLOVANE_CLAP_EXTENSIONS_DIR "" CACHE PATH
+    "Path to a clap-juce-extensions source tree with its clap-libs; empty skips the CLAP plug-in")
+
+if(NOT TOLLOVANE_CLAP_EXTENSIONS_DIR)
+    message(STATUS "CLAP skipped: TOLLOVANE_CLAP_EXTENSIONS_DIR is not set")
+    return()
+endif()
+if(NOT EXISTS "${TOLLOVANE_CLAP_EXTENSIONS_DIR}/clap-libs/clap/include/clap/clap.h")
+    message(FATAL_ERROR "TOLLOVANE_CLAP_EXTENSIONS_DIR (${TOLLOVANE_CLAP_EXTENSIONS_DIR}) holds no "
+                        "clap-libs/clap: clone clap-juce-extensions with its submodules")
+endif()
+
+add_subdirectory("${TOLLOVANE_CLAP_EXTENSIONS_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/clap-juce-extensions" EXCLUDE_FROM_ALL)
+
+# Parameter events split the host's block at the event's sample (a resolution of one sample): a
+# host's automation takes effect where the host put it, not at the start of the block it falls in.
+# The wrapper rounds any coarser resolution so that an event inside a block still takes effect at
+# the block's start.
+clap_juce_extensions_plugin(TARGET Tollovane
+    CLAP_ID "com.vennicsound.tollovane"
+    CLAP_FEATURES audio-effect compressor limiter distortion stereo
+    CLAP_MANUAL_URL "${TOLLOVANE_LV2_URI}"
+    CLAP_SUPPORT_URL "mailto:support@vennicsound.com"
+    CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 1)
+
+# The extension links itself into the plug-in's shared code, which every format and every program
+# running the processor uses; only the CLAP wrapper needs it. Without this the shared code, and
+# everything built on it, would compile differently depending on whether the CLAP is built.
+foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(libraries Tollovane ${property})
+    list(REMOVE_ITEM libraries clap_juce_extensions)
+    set_target_properties(Tollovane PROPERTIES ${property} "${libraries}")
+endforeach()
+
+# As the other formats: the wrapper around the three libraries.
+target_link_libraries(Tollovane_CLAP PRIVATE clap_juce_extensions tollovane_shell tollovane_editor)
+add_dependencies(Tollovane_All Tollovane_CLAP)
