@@ -1,4 +1,4 @@
-# The CLAP plug-in, Tollovane.clap.
+# The CLAP plug-in, Tollovane.clap, and clapproc, the offline CLAP host the host tests drive.
 #
 # JUCE has no CLAP wrapper of its own; the community extension clap-juce-extensions adds one. It is
 # never part of this checkout: TOLLOVANE_CLAP_EXTENSIONS_DIR points at its source tree, cloned with
@@ -41,3 +41,13 @@ endforeach()
 # As the other formats: the wrapper around the three libraries.
 target_link_libraries(Tollovane_CLAP PRIVATE clap_juce_extensions tollovane_shell tollovane_editor)
 add_dependencies(Tollovane_All Tollovane_CLAP)
+
+# The offline CLAP host; C against the CLAP headers only, like lv2proc against lilv.
+pkg_check_modules(TOLLOVANE_CLAPPROC_DEPS REQUIRED IMPORTED_TARGET sndfile x11)
+add_executable(clapproc tools/hosting/clapproc.c)
+set_target_properties(clapproc PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tools/hosting")
+target_include_directories(clapproc PRIVATE "${TOLLOVANE_CLAP_EXTENSIONS_DIR}/clap-libs/clap/include")
+# Single precision without fused multiply-add, as the renderer computes automation values.
+target_compile_options(clapproc PRIVATE -Wall -Wextra -Wpedantic -ffp-contract=off)
+set_target_properties(clapproc PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON)
+target_link_libraries(clapproc PRIVATE PkgConfig::TOLLOVANE_CLAPPROC_DEPS ${CMAKE_DL_LIBS} m)

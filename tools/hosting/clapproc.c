@@ -1,0 +1,824 @@
+/* clapproc - minimal offline CLAP host for testing effect plug-ins, the CLAP counterpart of lv2proc.
+ *
+ * It loads a .clap through its entry point and plug-in factory and, as a host would:
+ *   - describes the plug-in (-D): the descriptor, the audio and note ports, every parameter's info
+ *     and value texts, and the latency and tail after activating at each rate given with -r
+ *     (each activation noting whether the plug-in asked for a restart or reported a new latency);
+ *   - processes a file: block size of your choice (-b) or random sizes 1..B (-R SEED); parameters
+ *     set before activation (-p, -v); automation (-a) as parameter events on a fixed grid of the
+ *     timeline (-e), which with random blocks fall in the middle of blocks; a transport with a
+ *     tempo (-T); the latency compensated (-l) as lv2proc does; the state loaded before
+ *     activation (-s) and saved after processing (-S);
+ *   - opens the editor (-G SECONDS) embedded in an X11 window of its own, runs the plug-in's
+ *     timers and file descriptors for that long and writes what the window shows (-P FILE.ppm).
+ * The host is single-threaded: its main thread is also its audio thread while processing, and it
+ * says so through the thread-check extension. Anything the plug-in logs as misbehaviour (its own
+ * or the host's) is printed and makes the run fail.
+ *
+ * usage: clapproc [-b BLOCK] [-R SEED] [-l] [-p NAME=VALUE]... [-v NAME=TEXT]...
+ *                 [-a NAME=FROM:TO]... [-e SPACING] [-T BPM] [-s STATE] [-S STATE]
+ *                 -i IN.wav [-o OUT.wav] PLUGIN.clap
+ *        clapproc -D [-r RATE]... [-q NAME=VALUE]... PLUGIN.clap     (JSON on stdout)
+ *        clapproc -G SECONDS [-P OUT.ppm] PLUGIN.clap
+ * NAME is a parameter's name as the plug-in gives it, or its numeric id. -p takes the parameter's
+ * CLAP value (what a host stores and automates); -v and -a take the parameter's own units as text,
+ * turned into values by the plug-in (text_to_value), as when a user types a value. -a moves the
+ * value linearly from FROM to TO over the input, in single precision as tollovane-render's
+ * --automate does, and sends it every SPACING samples (default 512) from the second grid point on.
+ * -q adds a CLAP value of a parameter at which -D prints its text, and what that text reads back as.
+ */
+#define _POSIX_C_SOURCE 200809L
+#include <clap/clap.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <math.h>
+#include <poll.h>
+#include <sndfile.h>
+#include <stdarg.h>
+#include <stdbool.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <time.h>
+
+#define MAX_ITEMS 64
+#define MAX_EVENTS 4096
+
+static int die(const char* fmt, ...)
+{
+  va_list ap; va_start(ap, fmt);
+  fprintf(stderr, "clapproc: ");
+  vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  exit(2);
+}
+
+/* ------------------------------------------------------------------------------------------------
+ * The host side: what the plug-in may ask of the host, and what it told the host. */
+
+static bool in_audio_thread;
+static int misbehaviours;
+static int restart_requests, callback_requests, latency_changes, flush_requests, dirty_marks;
+static int resize_requests;
+
+typedef struct { clap_id id; uint32_t period_ms; double due; } Timer;
+static Timer timers[MAX_ITEMS];
+static int n_timers;
+static clap_id next_timer_id = 1;
+
+typedef struct { int fd; clap_posix_fd_flags_t flags; } WatchedFd;
+static WatchedFd fds[MAX_ITEMS];
+static int n_fds;
+
+static double now(void)
+{
+  struct timespec t; clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+static void host_log(const clap_host_t* h, clap_log_severity severity, const char* msg)
+{
+  (void)h;
+  static const char* names[] = {"debug", "info", "warning", "error", "fatal", "host misbehaving", "plugin misbehaving"};
+  const bool misbehaving = severity == CLAP_LOG_HOST_MISBEHAVING || severity == CLAP_LOG_PLUGIN_MISBEHAVING;
+  if (misbehaving) misbehaviours++;
+  fprintf(stderr, "plug-in log (%s): %s\n", severity >= 0 && severity <= 6 ? names[severity] : "?", msg);
+}
+
+static bool host_is_main_thread(const clap_host_t* h) { (void)h; return !in_audio_thread; }
+static bool host_is_audio_thread(const clap_host_t* h) { (void)h; return in_audio_thread; }
+
+static void host_latency_changed(const clap_host_t* h) { (void)h; latency_changes++; }
+static void host_tail_changed(const clap_host_t* h) { (void)h; }
+static void host_mark_dirty(const clap_host_t* h) { (void)h; dirty_marks++; }
+
+static void host_params_rescan(const clap_host_t* h, clap_param_rescan_flags flags) { (void)h; (void)flags; }
+static void host_params_clear(const clap_host_t* h, clap_id id, clap_param_clear_flags flags) { (void)h; (void)id; (void)flags; }
+static void host_params_request_flush(const clap_host_t* h) { (void)h; flush_requests++; }
+
+static bool host_ports_rescan_supported(const clap_host_t* h, uint32_t flag) { (void)h; (void)flag; return false; }
+static void host_ports_rescan(const clap_host_t* h, uint32_t flags) { (void)h; (void)flags; }
+
+static bool host_register_timer(const clap_host_t* h, uint32_t period_ms, clap_id* id)
+{
+  (void)h;
+  if (n_timers == MAX_ITEMS) return false;
+  timers[n_timers] = (Timer){next_timer_id++, period_ms ? period_ms : 1, now() + period_ms * 1e-3};
+  *id = timers[n_timers++].id;
+  return true;
+}
+
+static bool host_unregister_timer(const clap_host_t* h, clap_id id)
+{
+  (void)h;
+  for (int i = 0; i < n_timers; ++i)
+    if (timers[i].id == id) { timers[i] = timers[--n_timers]; return true; }
+  return false;
+}
+
+static bool host_register_fd(const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
+{
+  (void)h;
+  if (n_fds == MAX_ITEMS) return false;
+  fds[n_fds++] = (WatchedFd){fd, flags};
+  return true;
+}
+
+static bool host_modify_fd(const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
+{
+  (void)h;
+  for (int i = 0; i < n_fds; ++i)
+    if (fds[i].fd == fd) { fds[i].flags = flags; return true; }
+  return false;
+}
+
+static bool host_unregister_fd(const clap_host_t* h, int fd)
+{
+  (void)h;
+  for (int i = 0; i < n_fds; ++i)
+    if (fds[i].fd == fd) { fds[i] = fds[--n_fds]; return true; }
+  return false;
+}
+
+static void host_gui_resize_hints_changed(const clap_host_t* h) { (void)h; }
+static bool host_gui_request_resize(const clap_host_t* h, uint32_t w, uint32_t hgt) { (void)h; (void)w; (void)hgt; resize_requests++; return false; }
+static bool host_gui_request_show(const clap_host_t* h) { (void)h; return false; }
+static bool host_gui_request_hide(const clap_host_t* h) { (void)h; return false; }
+static void host_gui_closed(const clap_host_t* h, bool destroyed) { (void)h; (void)destroyed; }
+
+static const clap_host_log_t host_log_ext = {host_log};
+static const clap_host_thread_check_t host_thread_check_ext = {host_is_main_thread, host_is_audio_thread};
+static const clap_host_latency_t host_latency_ext = {host_latency_changed};
+static const clap_host_tail_t host_tail_ext = {host_tail_changed};
+static const clap_host_state_t host_state_ext = {host_mark_dirty};
+static const clap_host_params_t host_params_ext = {host_params_rescan, host_params_clear, host_params_request_flush};
+static const clap_host_audio_ports_t host_ports_ext = {host_ports_rescan_supported, host_ports_rescan};
+static const clap_host_timer_support_t host_timer_ext = {host_register_timer, host_unregister_timer};
+static const clap_host_posix_fd_support_t host_fd_ext = {host_register_fd, host_modify_fd, host_unregister_fd};
+static const clap_host_gui_t host_gui_ext = {host_gui_resize_hints_changed, host_gui_request_resize,
+                                             host_gui_request_show, host_gui_request_hide, host_gui_closed};
+
+static const void* host_get_extension(const clap_host_t* h, const char* id)
+{
+  (void)h;
+  if (!strcmp(id, CLAP_EXT_LOG)) return &host_log_ext;
+  if (!strcmp(id, CLAP_EXT_THREAD_CHECK)) return &host_thread_check_ext;
+  if (!strcmp(id, CLAP_EXT_LATENCY)) return &host_latency_ext;
+  if (!strcmp(id, CLAP_EXT_TAIL)) return &host_tail_ext;
+  if (!strcmp(id, CLAP_EXT_STATE)) return &host_state_ext;
+  if (!strcmp(id, CLAP_EXT_PARAMS)) return &host_params_ext;
+  if (!strcmp(id, CLAP_EXT_AUDIO_PORTS)) return &host_ports_ext;
+  if (!strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return &host_timer_ext;
+  if (!strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT)) return &host_fd_ext;
+  if (!strcmp(id, CLAP_EXT_GUI)) return &host_gui_ext;
+  return NULL;
+}
+
+static void host_request_restart(const clap_host_t* h) { (void)h; restart_requests++; }
+static void host_request_process(const clap_host_t* h) { (void)h; }
+static void host_request_callback(const clap_host_t* h) { (void)h; callback_requests++; }
+
+static const clap_host_t host = {CLAP_VERSION, NULL, "clapproc", "Tollovane tests", "", "1.0",
+                                 host_get_extension, host_request_restart, host_request_process,
+                                 host_request_callback};
+
+/* ------------------------------------------------------------------------------------------------
+ * The plug-in and its extensions. */
+
+typedef struct {
+  const clap_plugin_entry_t* entry;
+  const clap_plugin_t* plugin;
+  const clap_plugin_params_t* params;
+  const clap_plugin_state_t* state;
+  const clap_plugin_latency_t* latency;
+  const clap_plugin_tail_t* tail;
+  const clap_plugin_audio_ports_t* ports;
+  const clap_plugin_note_ports_t* note_ports;
+  const clap_plugin_gui_t* gui;
+  const clap_plugin_render_t* render;
+  const clap_plugin_timer_support_t* timer;
+  const clap_plugin_posix_fd_support_t* fd;
+} Plugin;
+
+static Plugin load(const char* path)
+{
+  Plugin p;
+  memset(&p, 0, sizeof p);
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!library) die("cannot load %s: %s\n", path, dlerror());
+  p.entry = dlsym(library, "clap_entry");
+  if (!p.entry) die("%s has no clap_entry\n", path);
+  if (!clap_version_is_compatible(p.entry->clap_version)) die("%s speaks an incompatible CLAP version\n", path);
+  if (!p.entry->init(path)) die("clap_entry.init failed\n");
+  const clap_plugin_factory_t* factory = p.entry->get_factory(CLAP_PLUGIN_FACTORY_ID);
+  if (!factory) die("no plug-in factory\n");
+  if (factory->get_plugin_count(factory) != 1) die("the factory offers %u plug-ins, not one\n", factory->get_plugin_count(factory));
+  const clap_plugin_descriptor_t* desc = factory->get_plugin_descriptor(factory, 0);
+  if (!desc) die("no descriptor\n");
+  p.plugin = factory->create_plugin(factory, &host, desc->id);
+  if (!p.plugin) die("create_plugin(%s) failed\n", desc->id);
+  if (!p.plugin->init(p.plugin)) die("plugin.init failed\n");
+#define EXT(field, id) p.field = p.plugin->get_extension(p.plugin, id)
+  EXT(params, CLAP_EXT_PARAMS); EXT(state, CLAP_EXT_STATE); EXT(latency, CLAP_EXT_LATENCY);
+  EXT(tail, CLAP_EXT_TAIL); EXT(ports, CLAP_EXT_AUDIO_PORTS); EXT(note_ports, CLAP_EXT_NOTE_PORTS);
+  EXT(gui, CLAP_EXT_GUI); EXT(render, CLAP_EXT_RENDER); EXT(timer, CLAP_EXT_TIMER_SUPPORT);
+  EXT(fd, CLAP_EXT_POSIX_FD_SUPPORT);
+#undef EXT
+  if (!p.params || !p.ports) die("the plug-in lacks the params or audio-ports extension\n");
+  return p;
+}
+
+static void unload(Plugin* p)
+{
+  p->plugin->destroy(p->plugin);
+  p->entry->deinit();
+}
+
+/* What the plug-in asked to run on the main thread. */
+static void run_main_thread_callbacks(const Plugin* p)
+{
+  while (callback_requests > 0) {
+    callback_requests = 0;
+    p->plugin->on_main_thread(p->plugin);
+  }
+}
+
+/* Activates as a host does: a restart the plug-in asks for during activation (to announce a new
+   latency) is carried out at once. */
+static void activate(const Plugin* p, double rate, uint32_t min_frames, uint32_t max_frames)
+{
+  restart_requests = 0;
+  if (!p->plugin->activate(p->plugin, rate, min_frames, max_frames)) die("activate(%g) failed\n", rate);
+  run_main_thread_callbacks(p);
+  if (restart_requests > 0) {
+    p->plugin->deactivate(p->plugin);
+    if (!p->plugin->activate(p->plugin, rate, min_frames, max_frames)) die("activate(%g) after a restart failed\n", rate);
+    run_main_thread_callbacks(p);
+  }
+}
+
+/* ------------------------------------------------------------------------------------------------
+ * Events: a sorted input list per block, and an output list that keeps count. */
+
+typedef struct {
+  const clap_event_header_t* items[MAX_EVENTS];
+  uint32_t n;
+} EventList;
+
+static uint32_t list_size(const clap_input_events_t* l) { return ((const EventList*)l->ctx)->n; }
+static const clap_event_header_t* list_get(const clap_input_events_t* l, uint32_t i)
+{
+  const EventList* e = l->ctx;
+  return i < e->n ? e->items[i] : NULL;
+}
+
+static int events_out;
+static bool out_push(const clap_output_events_t* l, const clap_event_header_t* e) { (void)l; (void)e; events_out++; return true; }
+static const clap_output_events_t out_events = {NULL, out_push};
+
+static clap_event_param_value_t param_event(const clap_param_info_t* info, uint32_t time, double value)
+{
+  clap_event_param_value_t e;
+  memset(&e, 0, sizeof e);
+  e.header = (clap_event_header_t){sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+  e.param_id = info->id;
+  e.cookie = info->cookie;
+  e.note_id = -1; e.port_index = -1; e.channel = -1; e.key = -1;
+  e.value = value;
+  return e;
+}
+
+/* ------------------------------------------------------------------------------------------------
+ * Parameters. */
+
+typedef struct { clap_param_info_t info[MAX_ITEMS]; uint32_t n; } ParamTable;
+
+static ParamTable read_params(const Plugin* p)
+{
+  ParamTable t;
+  memset(&t, 0, sizeof t);
+  t.n = p->params->count(p->plugin);
+  if (t.n > MAX_ITEMS) die("%u parameters: more than this host keeps\n", t.n);
+  for (uint32_t i = 0; i < t.n; ++i)
+    if (!p->params->get_info(p->plugin, i, &t.info[i])) die("params.get_info(%u) failed\n", i);
+  return t;
+}
+
+/* A parameter is named by its name, in any case, or by its numeric id. */
+static bool names_param(const clap_param_info_t* info, const char* name)
+{
+  char* end;
+  const unsigned long id = strtoul(name, &end, 10);
+  return !strcasecmp(info->name, name) || (*end == 0 && info->id == id);
+}
+
+static const clap_param_info_t* find_param(const ParamTable* t, const char* name)
+{
+  for (uint32_t i = 0; i < t->n; ++i)
+    if (names_param(&t->info[i], name)) return &t->info[i];
+  die("no parameter named '%s'\n", name);
+  return NULL;
+}
+
+static double text_value(const Plugin* p, const clap_param_info_t* info, const char* text)
+{
+  double v;
+  if (!p->params->text_to_value(p->plugin, info->id, text, &v)) die("text_to_value(%s, '%s') failed\n", info->name, text);
+  return v;
+}
+
+/* "NAME=REST": the parameter and what follows the '='. */
+static const clap_param_info_t* split_setting(const ParamTable* t, char* setting, char** rest)
+{
+  char* eq = strchr(setting, '=');
+  if (!eq) die("'%s' is not NAME=VALUE\n", setting);
+  *eq = 0;
+  *rest = eq + 1;
+  return find_param(t, setting);
+}
+
+/* Values set before activation, through params.flush as a host does while the plug-in is inactive. */
+static void flush_values(const Plugin* p, const clap_event_param_value_t* values, uint32_t n)
+{
+  static EventList list;
+  list.n = 0;
+  for (uint32_t i = 0; i < n; ++i) list.items[list.n++] = &values[i].header;
+  const clap_input_events_t in = {&list, list_size, list_get};
+  p->params->flush(p->plugin, &in, &out_events);
+}
+
+/* ------------------------------------------------------------------------------------------------
+ * State through the plug-in's streams. */
+
+typedef struct { unsigned char* data; size_t size, pos; } Bytes;
+
+static int64_t read_bytes(const clap_istream_t* s, void* buffer, uint64_t size)
+{
+  Bytes* b = s->ctx;
+  size_t n = b->size - b->pos < size ? b->size - b->pos : (size_t)size;
+  memcpy(buffer, b->data + b->pos, n);
+  b->pos += n;
+  return (int64_t)n;
+}
+
+static int64_t write_bytes(const clap_ostream_t* s, const void* buffer, uint64_t size)
+{
+  Bytes* b = s->ctx;
+  b->data = realloc(b->data, b->size + size);
+  memcpy(b->data + b->size, buffer, size);
+  b->size += size;
+  return (int64_t)size;
+}
+
+static void load_state(const Plugin* p, const char* path)
+{
+  FILE* f = fopen(path, "rb");
+  if (!f) die("cannot read %s\n", path);
+  Bytes b = {NULL, 0, 0};
+  unsigned char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) {
+    b.data = realloc(b.data, b.size + n);
+    memcpy(b.data + b.size, chunk, n);
+    b.size += n;
+  }
+  fclose(f);
+  const clap_istream_t in = {&b, read_bytes};
+  if (!p->state || !p->state->load(p->plugin, &in)) die("state.load(%s) failed\n", path);
+  free(b.data);
+}
+
+static void save_state(const Plugin* p, const char* path)
+{
+  Bytes b = {NULL, 0, 0};
+  const clap_ostream_t out = {&b, write_bytes};
+  if (!p->state || !p->state->save(p->plugin, &out)) die("state.save failed\n");
+  FILE* f = fopen(path, "wb");
+  if (!f || fwrite(b.data, 1, b.size, f) != b.size || fclose(f) != 0) die("cannot write %s\n", path);
+  free(b.data);
+}
+
+/* ------------------------------------------------------------------------------------------------
+ * Describing the plug-in, as JSON. */
+
+static void json_string(const char* s)
+{
+  putchar('"');
+  for (; *s; ++s) {
+    if (*s == '"' || *s == '\\') printf("\\%c", *s);
+    else if ((unsigned char)*s < 0x20) printf("\\u%04x", *s);
+    else putchar(*s);
+  }
+  putchar('"');
+}
+
+static void describe_ports(const Plugin* p, bool input)
+{
+  const uint32_t n = p->ports->count(p->plugin, input);
+  printf("[");
+  for (uint32_t i = 0; i < n; ++i) {
+    clap_audio_port_info_t info;
+    if (!p->ports->get(p->plugin, i, input, &info)) die("audio_ports.get(%u) failed\n", i);
+    printf("%s{\"id\": %u, \"name\": ", i ? ", " : "", info.id);
+    json_string(info.name);
+    printf(", \"channel_count\": %u, \"port_type\": ", info.channel_count);
+    json_string(info.port_type ? info.port_type : "");
+    printf(", \"main\": %s, \"flags\": %u, \"in_place_pair\": %u}", info.flags & CLAP_AUDIO_PORT_IS_MAIN ? "true" : "false",
+           info.flags, info.in_place_pair);
+  }
+  printf("]");
+}
+
+static void describe(const Plugin* p, const double* rates, int n_rates, char** queries, int n_queries)
+{
+  const clap_plugin_descriptor_t* d = p->plugin->desc;
+  printf("{\"clap_version\": \"%u.%u.%u\",\n \"descriptor\": {\"id\": ", d->clap_version.major, d->clap_version.minor,
+         d->clap_version.revision);
+  json_string(d->id);
+  const char* fields[][2] = {{"name", d->name}, {"vendor", d->vendor}, {"url", d->url}, {"manual_url", d->manual_url},
+                             {"support_url", d->support_url}, {"version", d->version}, {"description", d->description}};
+  for (size_t i = 0; i < sizeof fields / sizeof fields[0]; ++i) {
+    printf(", \"%s\": ", fields[i][0]);
+    json_string(fields[i][1] ? fields[i][1] : "");
+  }
+  printf(", \"features\": [");
+  for (int i = 0; d->features && d->features[i]; ++i) { fputs(i ? ", " : "", stdout); json_string(d->features[i]); }
+  printf("]},\n \"extensions\": {\"state\": %s, \"latency\": %s, \"tail\": %s, \"gui\": %s, \"render\": %s},\n",
+         p->state ? "true" : "false", p->latency ? "true" : "false", p->tail ? "true" : "false",
+         p->gui ? "true" : "false", p->render ? "true" : "false");
+  printf(" \"audio_inputs\": "); describe_ports(p, true);
+  printf(",\n \"audio_outputs\": "); describe_ports(p, false);
+  printf(",\n \"note_ports\": [%u, %u],\n", p->note_ports ? p->note_ports->count(p->plugin, true) : 0,
+         p->note_ports ? p->note_ports->count(p->plugin, false) : 0);
+  if (p->gui)
+    printf(" \"gui_apis\": {\"x11\": %s, \"x11_floating\": %s},\n",
+           p->gui->is_api_supported(p->plugin, CLAP_WINDOW_API_X11, false) ? "true" : "false",
+           p->gui->is_api_supported(p->plugin, CLAP_WINDOW_API_X11, true) ? "true" : "false");
+
+  const ParamTable t = read_params(p);
+  printf(" \"params\": [");
+  for (uint32_t i = 0; i < t.n; ++i) {
+    const clap_param_info_t* info = &t.info[i];
+    double value = NAN;
+    if (!p->params->get_value(p->plugin, info->id, &value)) die("params.get_value(%s) failed\n", info->name);
+    printf("%s\n  {\"id\": %u, \"name\": ", i ? "," : "", info->id);
+    json_string(info->name);
+    printf(", \"module\": ");
+    json_string(info->module);
+    printf(", \"flags\": %u, \"min\": %.17g, \"max\": %.17g, \"default\": %.17g, \"value\": %.17g, \"texts\": [",
+           info->flags, info->min_value, info->max_value, info->default_value, value);
+    int shown = 0;
+    for (int q = 0; q < n_queries; ++q) {
+      const char* eq = strchr(queries[q], '=');
+      char name[CLAP_NAME_SIZE];
+      snprintf(name, sizeof name, "%.*s", eq ? (int)(eq - queries[q]) : 0, queries[q]);
+      if (!eq || !names_param(info, name)) continue;
+      const double query = atof(eq + 1);
+      char text[256] = "";
+      if (!p->params->value_to_text(p->plugin, info->id, query, text, sizeof text)) die("value_to_text failed\n");
+      double back = NAN;
+      const bool parsed = p->params->text_to_value(p->plugin, info->id, text, &back);
+      printf("%s{\"value\": %.17g, \"text\": ", shown++ ? ", " : "", query);
+      json_string(text);
+      if (parsed) printf(", \"parsed\": %.17g}", back);
+      else printf(", \"parsed\": null}");
+    }
+    printf("]}");
+  }
+  printf("],\n \"activations\": [");
+  for (int r = 0; r < n_rates; ++r) {
+    latency_changes = 0;
+    activate(p, rates[r], 1, 512);
+    const int restarts = restart_requests;
+    const uint32_t latency = p->latency ? p->latency->get(p->plugin) : 0;
+    const uint32_t tail = p->tail ? p->tail->get(p->plugin) : 0;
+    p->plugin->deactivate(p->plugin);
+    printf("%s\n  {\"rate\": %g, \"latency\": %u, \"tail\": %u, \"restart_requested\": %s, \"latency_changed\": %d}",
+           r ? "," : "", rates[r], latency, tail, restarts ? "true" : "false", latency_changes);
+  }
+  printf("]}\n");
+}
+
+/* ------------------------------------------------------------------------------------------------
+ * The editor in an X11 window of our own. */
+
+static void dispatch_for(const Plugin* p, Display* display, double seconds, int* timer_calls)
+{
+  const double end = now() + seconds;
+  while (now() < end) {
+    struct pollfd polled[MAX_ITEMS + 1];
+    int n = 0;
+    for (int i = 0; i < n_fds; ++i)
+      polled[n++] = (struct pollfd){fds[i].fd, (short)((fds[i].flags & CLAP_POSIX_FD_READ ? POLLIN : 0) |
+                                                       (fds[i].flags & CLAP_POSIX_FD_WRITE ? POLLOUT : 0)), 0};
+    polled[n++] = (struct pollfd){ConnectionNumber(display), POLLIN, 0};
+    double due = end;
+    for (int i = 0; i < n_timers; ++i) if (timers[i].due < due) due = timers[i].due;
+    const int wait_ms = due > now() ? (int)((due - now()) * 1000.0) + 1 : 0;
+    if (poll(polled, (nfds_t)n, wait_ms) < 0) die("poll failed\n");
+
+    for (int i = 0; i < n - 1; ++i)
+      if (polled[i].revents) {
+        clap_posix_fd_flags_t flags = (polled[i].revents & POLLIN ? CLAP_POSIX_FD_READ : 0) |
+                                      (polled[i].revents & POLLOUT ? CLAP_POSIX_FD_WRITE : 0) |
+                                      (polled[i].revents & (POLLERR | POLLHUP) ? CLAP_POSIX_FD_ERROR : 0);
+        if (p->fd) p->fd->on_fd(p->plugin, polled[i].fd, flags);
+      }
+    while (XPending(display)) { XEvent e; XNextEvent(display, &e); }
+    const double t = now();
+    for (int i = 0; i < n_timers; ++i)
+      if (timers[i].due <= t) {
+        timers[i].due = t + timers[i].period_ms * 1e-3;
+        p->timer->on_timer(p->plugin, timers[i].id);
+        ++*timer_calls;
+      }
+    run_main_thread_callbacks(p);
+  }
+}
+
+/* The 8 bits of a pixel under a channel's mask. */
+static unsigned char channel(unsigned long pixel, unsigned long mask)
+{
+  int shift = 0;
+  while (mask && !(mask & 1)) { mask >>= 1; ++shift; }
+  return (unsigned char)(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
+}
+
+static void write_window(Display* display, Window window, uint32_t w, uint32_t h, const char* path)
+{
+  XImage* image = XGetImage(display, window, 0, 0, w, h, AllPlanes, ZPixmap);
+  if (!image) die("cannot read the window's pixels\n");
+  FILE* f = fopen(path, "wb");
+  if (!f) die("cannot write %s\n", path);
+  fprintf(f, "P6\n%u %u\n255\n", w, h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const unsigned long pixel = XGetPixel(image, (int)x, (int)y);
+      const unsigned char rgb[3] = {channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                                    channel(pixel, image->blue_mask)};
+      fwrite(rgb, 1, 3, f);
+    }
+  if (fclose(f) != 0) die("cannot write %s\n", path);
+  XDestroyImage(image);
+}
+
+static void open_editor(const Plugin* p, double seconds, const char* picture)
+{
+  if (!p->gui) die("the plug-in has no gui extension\n");
+  if (!p->timer) die("the plug-in's editor needs timer-support, which it lacks\n");
+  if (!p->gui->is_api_supported(p->plugin, CLAP_WINDOW_API_X11, false)) die("no embedded X11 editor\n");
+  Display* display = XOpenDisplay(NULL);
+  if (!display) die("no X display\n");
+
+  if (!p->gui->create(p->plugin, CLAP_WINDOW_API_X11, false)) die("gui.create failed\n");
+  p->gui->set_scale(p->plugin, 1.0);
+  uint32_t w = 0, h = 0;
+  if (!p->gui->get_size(p->plugin, &w, &h) || w == 0 || h == 0) die("gui.get_size failed\n");
+  const bool resizable = p->gui->can_resize(p->plugin);
+
+  Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, w, h, 0, 0, 0);
+  XStoreName(display, parent, "clapproc");
+  XMapWindow(display, parent);
+  XSync(display, False);
+  const clap_window_t window = {CLAP_WINDOW_API_X11, {.x11 = parent}};
+  if (!p->gui->set_parent(p->plugin, &window)) die("gui.set_parent failed\n");
+  if (!p->gui->show(p->plugin)) die("gui.show failed\n");
+
+  int timer_calls = 0;
+  dispatch_for(p, display, seconds, &timer_calls);
+
+  Window root, up, *children = NULL;
+  unsigned int n_children = 0;
+  XQueryTree(display, parent, &root, &up, &children, &n_children);
+  if (children) XFree(children);
+  if (picture) write_window(display, parent, w, h, picture);
+
+  printf("editor      %ux%u, %s, embedded: %u child window%s\n", w, h, resizable ? "resizable" : "fixed size",
+         n_children, n_children == 1 ? "" : "s");
+  printf("dispatch    %d timer calls, %d file descriptors, %d resize requests\n", timer_calls, n_fds, resize_requests);
+
+  p->gui->hide(p->plugin);
+  p->gui->destroy(p->plugin);
+  int ignored = 0;
+  dispatch_for(p, display, 0.1, &ignored);
+  XDestroyWindow(display, parent);
+  XCloseDisplay(display);
+}
+
+/* ------------------------------------------------------------------------------------------------
+ * Processing a file. */
+
+typedef struct { const clap_param_info_t* info; float from, to; double* values; } Ramp;
+
+/* The ramp's value at a position, as tollovane-render's --automate computes it. */
+static float ramp_value(const Ramp* r, long position, long length)
+{
+  const double proportion = length > 0 ? fmin(1.0, (double)position / (double)length) : 0.0;
+  return r->from + (r->to - r->from) * (float)proportion;
+}
+
+static clap_event_transport_t transport_at(double bpm, long position, double rate)
+{
+  clap_event_transport_t t;
+  memset(&t, 0, sizeof t);
+  t.header = (clap_event_header_t){sizeof t, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
+  t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE |
+            CLAP_TRANSPORT_HAS_TIME_SIGNATURE | CLAP_TRANSPORT_IS_PLAYING;
+  const double seconds = position / rate, beats = seconds * bpm / 60.0;
+  t.song_pos_beats = (clap_beattime)llround(beats * CLAP_BEATTIME_FACTOR);
+  t.song_pos_seconds = (clap_sectime)llround(seconds * CLAP_SECTIME_FACTOR);
+  t.tempo = bpm;
+  t.tsig_num = 4;
+  t.tsig_denom = 4;
+  t.bar_number = (int32_t)(beats / 4.0);
+  t.bar_start = (clap_beattime)llround(t.bar_number * 4.0 * CLAP_BEATTIME_FACTOR);
+  return t;
+}
+
+int main(int argc, char** argv)
+{
+  int block = 512, spacing = 512, n_rates = 0, n_queries = 0, n_set = 0, n_typed = 0, n_ramps = 0;
+  unsigned seed = 0;
+  bool compensate = false, describe_only = false;
+  double bpm = 0, editor_seconds = -1, rates[MAX_ITEMS];
+  const char *in_path = NULL, *out_path = NULL, *path = NULL, *state_in = NULL, *state_out = NULL, *picture = NULL;
+  char *set[MAX_ITEMS], *typed[MAX_ITEMS], *ramp_args[MAX_ITEMS], *queries[MAX_ITEMS];
+
+  for (int a = 1; a < argc; ++a) {
+    const bool more = a + 1 < argc;
+    if (!strcmp(argv[a], "-b") && more) block = atoi(argv[++a]);
+    else if (!strcmp(argv[a], "-R") && more) seed = (unsigned)atoi(argv[++a]);
+    else if (!strcmp(argv[a], "-l")) compensate = true;
+    else if (!strcmp(argv[a], "-p") && more && n_set < MAX_ITEMS) set[n_set++] = argv[++a];
+    else if (!strcmp(argv[a], "-v") && more && n_typed < MAX_ITEMS) typed[n_typed++] = argv[++a];
+    else if (!strcmp(argv[a], "-a") && more && n_ramps < MAX_ITEMS) ramp_args[n_ramps++] = argv[++a];
+    else if (!strcmp(argv[a], "-e") && more) spacing = atoi(argv[++a]);
+    else if (!strcmp(argv[a], "-T") && more) bpm = atof(argv[++a]);
+    else if (!strcmp(argv[a], "-s") && more) state_in = argv[++a];
+    else if (!strcmp(argv[a], "-S") && more) state_out = argv[++a];
+    else if (!strcmp(argv[a], "-i") && more) in_path = argv[++a];
+    else if (!strcmp(argv[a], "-o") && more) out_path = argv[++a];
+    else if (!strcmp(argv[a], "-D")) describe_only = true;
+    else if (!strcmp(argv[a], "-r") && more && n_rates < MAX_ITEMS) rates[n_rates++] = atof(argv[++a]);
+    else if (!strcmp(argv[a], "-q") && more && n_queries < MAX_ITEMS) queries[n_queries++] = argv[++a];
+    else if (!strcmp(argv[a], "-G") && more) editor_seconds = atof(argv[++a]);
+    else if (!strcmp(argv[a], "-P") && more) picture = argv[++a];
+    else if (argv[a][0] != '-' && a == argc - 1) path = argv[a];
+    else die("bad argument '%s' (see the header of clapproc.c)\n", argv[a]);
+  }
+  if (!path || block < 1 || spacing < 1 || (!describe_only && editor_seconds < 0 && !in_path))
+    die("usage: see the header of clapproc.c\n");
+
+  Plugin p = load(path);
+
+  if (describe_only) {
+    describe(&p, rates, n_rates, queries, n_queries);
+  } else if (editor_seconds >= 0) {
+    open_editor(&p, editor_seconds, picture);
+  } else {
+    SF_INFO fi;
+    memset(&fi, 0, sizeof fi);
+    SNDFILE* inf = sf_open(in_path, SFM_READ, &fi);
+    if (!inf) die("cannot open %s: %s\n", in_path, sf_strerror(NULL));
+    const int nch = fi.channels;
+    const long N = (long)fi.frames;
+    const double rate = fi.samplerate;
+    float* inter = malloc(sizeof(float) * (size_t)N * (size_t)nch);
+    if (sf_readf_float(inf, inter, N) != N) die("short read\n");
+    sf_close(inf);
+
+    /* ports: the main input and output, processed in place of each other's channels */
+    clap_audio_port_info_t port_in, port_out;
+    if (p.ports->count(p.plugin, true) != 1 || p.ports->count(p.plugin, false) != 1 ||
+        !p.ports->get(p.plugin, 0, true, &port_in) || !p.ports->get(p.plugin, 0, false, &port_out))
+      die("the plug-in does not have one audio input and one audio output\n");
+    const uint32_t n_in = port_in.channel_count, n_out = port_out.channel_count;
+
+    const ParamTable params = read_params(&p);
+    if (state_in) load_state(&p, state_in);
+
+    /* values before activation: -p, -v, and where each ramp starts */
+    clap_event_param_value_t initial[3 * MAX_ITEMS];
+    uint32_t n_initial = 0;
+    for (int k = 0; k < n_set; ++k) {
+      char* value;
+      const clap_param_info_t* info = split_setting(&params, set[k], &value);
+      initial[n_initial++] = param_event(info, 0, atof(value));
+    }
+    for (int k = 0; k < n_typed; ++k) {
+      char* text;
+      const clap_param_info_t* info = split_setting(&params, typed[k], &text);
+      initial[n_initial++] = param_event(info, 0, text_value(&p, info, text));
+    }
+    Ramp ramps[MAX_ITEMS];
+    for (int k = 0; k < n_ramps; ++k) {
+      char* range;
+      ramps[k].info = split_setting(&params, ramp_args[k], &range);
+      char* colon = strchr(range, ':');
+      if (!colon) die("-a wants NAME=FROM:TO\n");
+      ramps[k].from = (float)atof(range);
+      ramps[k].to = (float)atof(colon + 1);
+      char text[64];
+      snprintf(text, sizeof text, "%.9g", ramps[k].from);
+      initial[n_initial++] = param_event(ramps[k].info, 0, text_value(&p, ramps[k].info, text));
+    }
+    flush_values(&p, initial, n_initial);
+
+    if (p.render) p.render->set(p.plugin, CLAP_RENDER_OFFLINE);
+    activate(&p, rate, seed ? 1 : (uint32_t)block, (uint32_t)block);
+    const long latency = p.latency ? (long)p.latency->get(p.plugin) : 0;
+    const long discard_total = compensate ? latency : 0;
+
+    /* every ramp's value at every grid point of the timeline, turned into CLAP values now, on the
+       main thread; events fall on the points from the second on, the first was set above */
+    const long total = N + discard_total + block;
+    const long n_points = total / spacing + 1;
+    for (int k = 0; k < n_ramps; ++k) {
+      ramps[k].values = malloc(sizeof(double) * (size_t)n_points);
+      for (long g = 0; g < n_points; ++g) {
+        char text[64];
+        snprintf(text, sizeof text, "%.9g", ramp_value(&ramps[k], g * spacing, N));
+        ramps[k].values[g] = text_value(&p, ramps[k].info, text);
+      }
+    }
+
+    float** ibuf = malloc(sizeof(float*) * n_in);
+    float** obuf = malloc(sizeof(float*) * n_out);
+    for (uint32_t c = 0; c < n_in; ++c) ibuf[c] = calloc((size_t)block, sizeof(float));
+    for (uint32_t c = 0; c < n_out; ++c) obuf[c] = calloc((size_t)block, sizeof(float));
+    clap_audio_buffer_t audio_in = {ibuf, NULL, n_in, 0, 0}, audio_out = {obuf, NULL, n_out, 0, 0};
+    static clap_event_param_value_t block_events[MAX_EVENTS];
+    static EventList list;
+    const clap_input_events_t in_events = {&list, list_size, list_get};
+
+    SNDFILE* outf = NULL;
+    if (out_path) {
+      SF_INFO fo = {0, fi.samplerate, (int)n_out, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0, 0};
+      if (!(outf = sf_open(out_path, SFM_WRITE, &fo))) die("cannot write %s\n", out_path);
+    }
+    float* oi = malloc(sizeof(float) * (size_t)block * n_out);
+
+    in_audio_thread = true;
+    if (!p.plugin->start_processing(p.plugin)) die("start_processing failed\n");
+    srand(seed);
+    long pos = 0, written = 0, discard = discard_total, runs = 0, sent = 0;
+    /* without -l: process exactly N frames; with -l: keep going with silence until N frames are
+       written after dropping `latency` frames, the last block no longer than that */
+    while (compensate ? written < N : pos < N) {
+      int n = seed ? 1 + rand() % block : block;
+      if (pos + n > N + discard_total) n = (int)(N + discard_total - pos);
+      for (uint32_t c = 0; c < n_in; ++c)
+        for (int f = 0; f < n; ++f)
+          ibuf[c][f] = pos + f < N ? inter[(pos + f) * nch + (long)c % nch] : 0.f;
+
+      list.n = 0;
+      const long first_point = (pos + spacing - 1) / spacing;
+      for (long g = first_point > 0 ? first_point : 1; g * spacing < pos + n; ++g)
+        for (int k = 0; k < n_ramps; ++k) {
+          if (list.n == MAX_EVENTS) die("too many events in one block\n");
+          block_events[list.n] = param_event(ramps[k].info, (uint32_t)(g * spacing - pos), ramps[k].values[g]);
+          list.items[list.n] = &block_events[list.n].header;
+          list.n++;
+        }
+      sent += list.n;
+
+      const clap_event_transport_t transport = transport_at(bpm, pos, rate);
+      const clap_process_t process = {pos, (uint32_t)n, bpm > 0 ? &transport : NULL, &audio_in, &audio_out, 1, 1,
+                                      &in_events, &out_events};
+      if (p.plugin->process(p.plugin, &process) == CLAP_PROCESS_ERROR) die("process failed\n");
+      runs++;
+
+      const long skip = discard > n ? n : discard;
+      discard -= skip;
+      long keep = n - skip;
+      if (written + keep > N) keep = N - written;
+      if (outf && keep > 0) {
+        for (long f = 0; f < keep; ++f)
+          for (uint32_t c = 0; c < n_out; ++c) oi[f * n_out + c] = obuf[c][skip + f];
+        sf_writef_float(outf, oi, keep);
+      }
+      written += keep > 0 ? keep : 0;
+      pos += n;
+    }
+    p.plugin->stop_processing(p.plugin);
+    in_audio_thread = false;
+    p.plugin->deactivate(p.plugin);
+    run_main_thread_callbacks(&p);
+    if (outf) sf_close(outf);
+    if (state_out) save_state(&p, state_out);
+
+    printf("plugin      %s (%s)\n", p.plugin->desc->name, p.plugin->desc->id);
+    printf("audio       %u in -> %u out ch, %.0f Hz, block %s%d, %ld process() calls, %ld parameter events\n",
+           n_in, n_out, rate, seed ? "random 1.." : "", block, runs, sent);
+    printf("latency     %ld frames (%s)\n", latency, compensate ? "compensated" : "NOT compensated: output is delayed by it");
+    if (bpm > 0) printf("transport   playing at %g BPM\n", bpm);
+  }
+
+  unload(&p);
+  if (misbehaviours) die("the plug-in logged %d misbehaviour%s\n", misbehaviours, misbehaviours == 1 ? "" : "s");
+  return 0;
+}
