@@ -506,6 +506,8 @@ static void describe(const Plugin* p, const double* rates, int n_rates, char** q
 /* ------------------------------------------------------------------------------------------------
  * The editor in an X11 window of our own. */
 
+static Display* host_display;
+
 static void dispatch_for(const Plugin* p, Display* display, double seconds, int* timer_calls)
 {
   const double end = now() + seconds;
@@ -566,13 +568,34 @@ static void write_window(Display* display, Window window, uint32_t w, uint32_t h
   XDestroyImage(image);
 }
 
+/* X errors are printed, not fatal as by default: the host's window system does not end with a
+   request the plug-in got wrong. */
+static int x_errors;
+static int on_x_error(Display* display, XErrorEvent* e)
+{
+  char text[256];
+  XGetErrorText(display, e->error_code, text, sizeof text);
+  fprintf(stderr, "X error on %s connection: %s (request %d.%d, resource 0x%lx)\n",
+          display == host_display ? "the host's" : "the plug-in's", text, e->request_code, e->minor_code, e->resourceid);
+  x_errors++;
+  return 0;
+}
+
 static void open_editor(const Plugin* p, double seconds, const char* picture)
 {
   if (!p->gui) die("the plug-in has no gui extension\n");
   if (!p->timer) die("the plug-in's editor needs timer-support, which it lacks\n");
   if (!p->gui->is_api_supported(p->plugin, CLAP_WINDOW_API_X11, false)) die("no embedded X11 editor\n");
-  Display* display = XOpenDisplay(NULL);
+  Display* display = host_display = XOpenDisplay(NULL);
   if (!display) die("no X display\n");
+  XSetErrorHandler(on_x_error);
+  /* A desktop's window manager and toolkits create these long before a plug-in runs; JUCE looks
+     them up without creating them, and on a bare X server would send requests naming no atom. */
+  char* desktop_atoms[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_CHANGE_STATE", "WM_STATE",
+                           "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
+                           "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS"};
+  Atom interned[sizeof desktop_atoms / sizeof desktop_atoms[0]];
+  XInternAtoms(display, desktop_atoms, (int)(sizeof desktop_atoms / sizeof desktop_atoms[0]), False, interned);
 
   if (!p->gui->create(p->plugin, CLAP_WINDOW_API_X11, false)) die("gui.create failed\n");
   p->gui->set_scale(p->plugin, 1.0);
@@ -599,7 +622,8 @@ static void open_editor(const Plugin* p, double seconds, const char* picture)
 
   printf("editor      %ux%u, %s, embedded: %u child window%s\n", w, h, resizable ? "resizable" : "fixed size",
          n_children, n_children == 1 ? "" : "s");
-  printf("dispatch    %d timer calls, %d file descriptors, %d resize requests\n", timer_calls, n_fds, resize_requests);
+  printf("dispatch    %d timer calls, %d file descriptors, %d resize requests, %d X errors\n", timer_calls, n_fds,
+         resize_requests, x_errors);
 
   p->gui->hide(p->plugin);
   p->gui->destroy(p->plugin);
