@@ -1,5 +1,5 @@
-"""What the host tests share: the plug-in's identity and parameters, the test material, lv2proc,
-headless Ardour sessions, and the state encodings the hosts store."""
+"""What the host tests share: the plug-in's identity and parameters, the test material, lv2proc and
+clapproc, headless Ardour sessions, and the state encodings the hosts store."""
 import argparse
 import base64
 import os
@@ -14,6 +14,7 @@ import soundfile as sf
 HERE = os.path.dirname(os.path.abspath(__file__))
 LV2_URI = "https://vennicsound.com/plugins/tollovane"
 VST3_UID = "ABCDEF019182FAEB566E6E63546C766E"
+CLAP_ID = "com.vennicsound.tollovane"
 RATE = 48000
 # The material starts with silence: Ardour fades the region in, and a host runs the plug-in on
 # silence before playback starts, long enough for the automatic makeup to reach its target (a
@@ -101,6 +102,15 @@ def lv2_path(build_dir):
 
 def vst3_bundle(build_dir):
     return os.path.join(build_dir, "Tollovane_artefacts", "Release", "VST3", "Tollovane.vst3")
+
+
+def clap_plugin(build_dir):
+    return os.path.join(build_dir, "Tollovane_artefacts", "Release", "CLAP", "Tollovane.clap")
+
+
+def clapproc(build_dir):
+    """Our offline CLAP host, built with the CLAP (tools/hosting/clapproc.c)."""
+    return os.path.join(build_dir, "tools", "hosting", "clapproc")
 
 
 # ---------------------------------------------------------------------------------------------
