@@ -38,16 +38,25 @@ foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
     set_target_properties(Tollovane PROPERTIES ${property} "${libraries}")
 endforeach()
 
-# As the other formats: the wrapper around the three libraries.
+# As the other formats: the wrapper around the three libraries. The target compiles the extension's
+# wrapper alone, whose fixed-size name copies GCC warns about; our code compiles in the libraries.
 target_link_libraries(Tollovane_CLAP PRIVATE clap_juce_extensions tollovane_shell tollovane_editor)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(Tollovane_CLAP PRIVATE -Wno-stringop-truncation)
+endif()
 add_dependencies(Tollovane_All Tollovane_CLAP)
 
-# The offline CLAP host; C against the CLAP headers only, like lv2proc against lilv.
-pkg_check_modules(TOLLOVANE_CLAPPROC_DEPS REQUIRED IMPORTED_TARGET sndfile x11)
-add_executable(clapproc tools/hosting/clapproc.c)
-set_target_properties(clapproc PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tools/hosting")
-target_include_directories(clapproc PRIVATE "${TOLLOVANE_CLAP_EXTENSIONS_DIR}/clap-libs/clap/include")
-# Single precision without fused multiply-add, as the renderer computes automation values.
-target_compile_options(clapproc PRIVATE -Wall -Wextra -Wpedantic -ffp-contract=off)
-set_target_properties(clapproc PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON)
-target_link_libraries(clapproc PRIVATE PkgConfig::TOLLOVANE_CLAPPROC_DEPS ${CMAKE_DL_LIBS} m)
+# The offline CLAP host the host tests drive; C against the CLAP headers only, like lv2proc against
+# lilv.
+if(TOLLOVANE_BUILD_TESTS)
+    pkg_check_modules(TOLLOVANE_CLAPPROC_DEPS REQUIRED IMPORTED_TARGET sndfile x11)
+    add_executable(clapproc tools/hosting/clapproc.c)
+    set_target_properties(clapproc PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tools/hosting"
+        C_STANDARD 11
+        C_STANDARD_REQUIRED ON)
+    target_include_directories(clapproc PRIVATE "${TOLLOVANE_CLAP_EXTENSIONS_DIR}/clap-libs/clap/include")
+    # Single precision without fused multiply-add, as the renderer computes automation values.
+    target_compile_options(clapproc PRIVATE -Wall -Wextra -Wpedantic -ffp-contract=off)
+    target_link_libraries(clapproc PRIVATE PkgConfig::TOLLOVANE_CLAPPROC_DEPS ${CMAKE_DL_LIBS} m)
+endif()
