@@ -3,10 +3,11 @@
 
 - "cpack -G DEB" in the build folder makes tollovane_<version>_<arch>.deb, its dependencies worked
   out by dpkg-shlibdeps, with lintian reporting neither errors nor warnings.
-- It holds the LV2 and VST3 bundles where hosts look, the standalone application and the renderer
-  in /usr/bin, the desktop entry, the icon, the manual pages and the licences.
+- It holds the LV2 and VST3 bundles where hosts look (and the CLAP, where the build has one), the
+  standalone application and the renderer in /usr/bin, the desktop entry, the icon, the manual pages
+  and the licences.
 - Unpacked into a temporary root, its LV2 bundle loads and plays in lv2proc exactly as the build's
-  bundle does, and its renderer renders.
+  bundle does, its CLAP in clapproc exactly as the build's CLAP does, and its renderer renders.
 
 usage: package_check.py --build-dir DIR --source-dir DIR --work DIR (after host_equivalence.py --prepare)
 """
@@ -25,6 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "hosting"))
 import hostlib  # noqa: E402
 
+CLAP_FILE = "usr/lib/clap/Tollovane.clap"
 EXPECTED_FILES = [
     "usr/lib/lv2/Tollovane.lv2/manifest.ttl",
     "usr/lib/lv2/Tollovane.lv2/presets.ttl",
@@ -54,8 +56,9 @@ def make_package(build_dir, out):
     return packages[0]
 
 
-def check_contents(package, root):
-    failures = [f"the package lacks /{path}" for path in EXPECTED_FILES if not os.path.isfile(os.path.join(root, path))]
+def check_contents(package, root, with_clap):
+    expected = EXPECTED_FILES + ([CLAP_FILE] if with_clap else [])
+    failures = [f"the package lacks /{path}" for path in expected if not os.path.isfile(os.path.join(root, path))]
     depends = hostlib.run(["dpkg-deb", "-f", package, "Depends"])
     print(f"Depends: {depends.strip()}")
     names = [entry.strip().split()[0] for entry in depends.split(",")]
@@ -92,6 +95,21 @@ def check_lv2(args, root, out):
     return []
 
 
+def clap_played_by(args, plugin, source, out):
+    hostlib.run([hostlib.clapproc(args.build_dir), "-v", "Ratio=ALL IN", "-v", "Harm=60", "-i", source, "-o", out, plugin])
+    return sf.read(out, dtype="float32")[0]
+
+
+def check_clap(args, root, out):
+    source = hostlib.excerpt(args.work, "drums", 3.0)
+    packaged = clap_played_by(args, os.path.join(root, CLAP_FILE), source, os.path.join(out, "packaged-clap.wav"))
+    built = clap_played_by(args, hostlib.clap_plugin(args.build_dir), source, os.path.join(out, "built-clap.wav"))
+    if not numpy.array_equal(packaged, built):
+        return ["the packaged CLAP plays differently from the build's"]
+    print("the packaged CLAP plays exactly as the build's")
+    return []
+
+
 def check_renderer(root, out):
     output = os.path.join(out, "demo.wav")
     report = hostlib.run([os.path.join(root, "usr", "bin", "tollovane-render"), "-o", output, "--demo-seconds", "2",
@@ -111,8 +129,11 @@ def main():
         print(f"made {os.path.basename(package)}")
         root = os.path.join(out, "root")
         hostlib.run(["dpkg-deb", "-x", package, root])
-        failures = check_contents(package, root) + check_lintian(package)
+        with_clap = os.path.isfile(hostlib.clap_plugin(args.build_dir))
+        failures = check_contents(package, root, with_clap) + check_lintian(package)
         failures += check_lv2(args, root, out) + check_renderer(root, out)
+        if with_clap:
+            failures += check_clap(args, root, out)
 
     for failure in failures:
         print("FAIL:", failure)
