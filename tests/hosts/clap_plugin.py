@@ -79,7 +79,8 @@ def check_descriptor(description, build_dir):
     expected = {"id": hostlib.CLAP_ID, "name": "Tollovane", "vendor": "Vennic Sound", "url": "https://vennicsound.com",
                 "manual_url": hostlib.LV2_URI, "support_url": "mailto:support@vennicsound.com",
                 "version": project_version(build_dir), "features": FEATURES}
-    failures = [f"descriptor {key} is {d.get(key)!r}, not {value!r}" for key, value in expected.items() if d.get(key) != value]
+    failures = [f"descriptor {key} is {d.get(key)!r}, not {value!r}"
+                for key, value in expected.items() if d.get(key) != value]
     failures += [f"no {name} extension" for name, present in description["extensions"].items() if not present]
     if not description.get("gui_apis", {}).get("x11"):
         failures.append("no editor embedded in an X11 window")

@@ -81,8 +81,10 @@ def check_case(args, label, source, work, preset=None, settings=None, ramps=()):
     state = preset_state(args.source_dir, preset, folder) if preset else None
     failures = []
     for blocks, tolerance, name in ((["-b", "512"], EXACT, "512"), (RANDOM_BLOCKS, RANDOM_TOLERANCE, "random")):
-        out = render_clap(args.build_dir, source, os.path.join(folder, f"clap-{name}.wav"), blocks, state, settings, ramps)
-        failures += [f"{label}, {name} blocks: {f}" for f in hostlib.compare(reference, out, *tolerance, f"{label}, {name} blocks")]
+        out = render_clap(args.build_dir, source, os.path.join(folder, f"clap-{name}.wav"), blocks, state, settings,
+                          ramps)
+        case = f"{label}, {name} blocks"
+        failures += [f"{case}: {f}" for f in hostlib.compare(reference, out, *tolerance, case)]
     return failures
 
 

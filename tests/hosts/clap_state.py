@@ -58,7 +58,8 @@ def reference(build_dir, source, work):
 def clap_load_play_save(build_dir, state, source, expected, work, name):
     """Loads the state into the CLAP before activation, plays the source at 512-sample blocks and
     saves the state; returns the saved state and the failures of the playback against expected."""
-    played, saved = os.path.join(work, name.replace(" ", "-") + ".wav"), os.path.join(work, name.replace(" ", "-") + ".state")
+    stem = os.path.join(work, name.replace(" ", "-"))
+    played, saved = stem + ".wav", stem + ".state"
     hostlib.run([hostlib.clapproc(build_dir), "-b", "512", "-l", "-s", state, "-S", saved, "-i", source, "-o", played,
                  hostlib.clap_plugin(build_dir)])
     failures = hostlib.compare(expected, played, 0.0, None, f"{name} played")

@@ -97,7 +97,10 @@ static void host_tail_changed(const clap_host_t* h) { (void)h; }
 static void host_mark_dirty(const clap_host_t* h) { (void)h; dirty_marks++; }
 
 static void host_params_rescan(const clap_host_t* h, clap_param_rescan_flags flags) { (void)h; (void)flags; }
-static void host_params_clear(const clap_host_t* h, clap_id id, clap_param_clear_flags flags) { (void)h; (void)id; (void)flags; }
+static void host_params_clear(const clap_host_t* h, clap_id id, clap_param_clear_flags flags)
+{
+  (void)h; (void)id; (void)flags;
+}
 static void host_params_request_flush(const clap_host_t* h) { (void)h; flush_requests++; }
 
 static bool host_ports_rescan_supported(const clap_host_t* h, uint32_t flag) { (void)h; (void)flag; return false; }
@@ -145,7 +148,12 @@ static bool host_unregister_fd(const clap_host_t* h, int fd)
 }
 
 static void host_gui_resize_hints_changed(const clap_host_t* h) { (void)h; }
-static bool host_gui_request_resize(const clap_host_t* h, uint32_t w, uint32_t hgt) { (void)h; (void)w; (void)hgt; resize_requests++; return false; }
+static bool host_gui_request_resize(const clap_host_t* h, uint32_t w, uint32_t hgt)
+{
+  (void)h; (void)w; (void)hgt;
+  resize_requests++;
+  return false;
+}
 static bool host_gui_request_show(const clap_host_t* h) { (void)h; return false; }
 static bool host_gui_request_hide(const clap_host_t* h) { (void)h; return false; }
 static void host_gui_closed(const clap_host_t* h, bool destroyed) { (void)h; (void)destroyed; }
@@ -216,7 +224,8 @@ static Plugin load(const char* path)
   if (!p.entry->init(path)) die("clap_entry.init failed\n");
   const clap_plugin_factory_t* factory = p.entry->get_factory(CLAP_PLUGIN_FACTORY_ID);
   if (!factory) die("no plug-in factory\n");
-  if (factory->get_plugin_count(factory) != 1) die("the factory offers %u plug-ins, not one\n", factory->get_plugin_count(factory));
+  const uint32_t count = factory->get_plugin_count(factory);
+  if (count != 1) die("the factory offers %u plug-ins, not one\n", count);
   const clap_plugin_descriptor_t* desc = factory->get_plugin_descriptor(factory, 0);
   if (!desc) die("no descriptor\n");
   p.plugin = factory->create_plugin(factory, &host, desc->id);
@@ -262,7 +271,7 @@ static void activate(const Plugin* p, double rate, uint32_t min_frames, uint32_t
 }
 
 /* ------------------------------------------------------------------------------------------------
- * Events: a sorted input list per block, and an output list that keeps count. */
+ * Events: the input list of a block, in time order, and the output list. */
 
 typedef struct {
   const clap_event_header_t* items[MAX_EVENTS];
@@ -276,8 +285,12 @@ static const clap_event_header_t* list_get(const clap_input_events_t* l, uint32_
   return i < e->n ? e->items[i] : NULL;
 }
 
-static int events_out;
-static bool out_push(const clap_output_events_t* l, const clap_event_header_t* e) { (void)l; (void)e; events_out++; return true; }
+/* What the plug-in sends the host (parameter changes from its editor) is accepted and dropped. */
+static bool out_push(const clap_output_events_t* l, const clap_event_header_t* e)
+{
+  (void)l; (void)e;
+  return true;
+}
 static const clap_output_events_t out_events = {NULL, out_push};
 
 static clap_event_param_value_t param_event(const clap_param_info_t* info, uint32_t time, double value)
@@ -433,7 +446,7 @@ static void describe_ports(const Plugin* p, bool input)
   printf("]");
 }
 
-static void describe(const Plugin* p, const double* rates, int n_rates, char** queries, int n_queries)
+static void describe(const Plugin* p, const double* rates, int n_rates, char* const* queries, int n_queries)
 {
   const clap_plugin_descriptor_t* d = p->plugin->desc;
   printf("{\"clap_version\": \"%u.%u.%u\",\n \"descriptor\": {\"id\": ", d->clap_version.major, d->clap_version.minor,
@@ -636,6 +649,49 @@ static void open_editor(const Plugin* p, double seconds, const char* picture)
 /* ------------------------------------------------------------------------------------------------
  * Processing a file. */
 
+typedef struct {
+  int block, spacing, n_rates, n_queries, n_set, n_typed, n_ramps;
+  unsigned seed;
+  bool compensate, describe_only;
+  double bpm, editor_seconds, rates[MAX_ITEMS];
+  const char *in_path, *out_path, *path, *state_in, *state_out, *picture;
+  char *set[MAX_ITEMS], *typed[MAX_ITEMS], *ramps[MAX_ITEMS], *queries[MAX_ITEMS];
+} Options;
+
+static Options parse_options(int argc, char** argv)
+{
+  Options o;
+  memset(&o, 0, sizeof o);
+  o.block = o.spacing = 512;
+  o.editor_seconds = -1;
+  for (int a = 1; a < argc; ++a) {
+    const bool more = a + 1 < argc;
+    if (!strcmp(argv[a], "-b") && more) o.block = atoi(argv[++a]);
+    else if (!strcmp(argv[a], "-R") && more) o.seed = (unsigned)atoi(argv[++a]);
+    else if (!strcmp(argv[a], "-l")) o.compensate = true;
+    else if (!strcmp(argv[a], "-p") && more && o.n_set < MAX_ITEMS) o.set[o.n_set++] = argv[++a];
+    else if (!strcmp(argv[a], "-v") && more && o.n_typed < MAX_ITEMS) o.typed[o.n_typed++] = argv[++a];
+    else if (!strcmp(argv[a], "-a") && more && o.n_ramps < MAX_ITEMS) o.ramps[o.n_ramps++] = argv[++a];
+    else if (!strcmp(argv[a], "-e") && more) o.spacing = atoi(argv[++a]);
+    else if (!strcmp(argv[a], "-T") && more) o.bpm = atof(argv[++a]);
+    else if (!strcmp(argv[a], "-s") && more) o.state_in = argv[++a];
+    else if (!strcmp(argv[a], "-S") && more) o.state_out = argv[++a];
+    else if (!strcmp(argv[a], "-i") && more) o.in_path = argv[++a];
+    else if (!strcmp(argv[a], "-o") && more) o.out_path = argv[++a];
+    else if (!strcmp(argv[a], "-D")) o.describe_only = true;
+    else if (!strcmp(argv[a], "-r") && more && o.n_rates < MAX_ITEMS) o.rates[o.n_rates++] = atof(argv[++a]);
+    else if (!strcmp(argv[a], "-q") && more && o.n_queries < MAX_ITEMS) o.queries[o.n_queries++] = argv[++a];
+    else if (!strcmp(argv[a], "-G") && more) o.editor_seconds = atof(argv[++a]);
+    else if (!strcmp(argv[a], "-P") && more) o.picture = argv[++a];
+    else if (argv[a][0] != '-' && a == argc - 1) o.path = argv[a];
+    else die("bad argument '%s' (see the header of clapproc.c)\n", argv[a]);
+  }
+  if (!o.path || o.block < 1 || o.spacing < 1 || (!o.describe_only && o.editor_seconds < 0 && !o.in_path))
+    die("usage: see the header of clapproc.c\n");
+  return o;
+}
+
+/* A parameter moved linearly across the input, and its CLAP value at every grid point. */
 typedef struct { const clap_param_info_t* info; float from, to; double* values; } Ramp;
 
 /* The ramp's value at a position, as tollovane-render's --automate computes it. */
@@ -643,6 +699,70 @@ static float ramp_value(const Ramp* r, long position, long length)
 {
   const double proportion = length > 0 ? fmin(1.0, (double)position / (double)length) : 0.0;
   return r->from + (r->to - r->from) * (float)proportion;
+}
+
+/* A value in the parameter's own units, as the plug-in reads it typed. */
+static double typed_value(const Plugin* p, const clap_param_info_t* info, float value)
+{
+  char text[64];
+  snprintf(text, sizeof text, "%.9g", value);
+  return text_value(p, info, text);
+}
+
+/* -p, -v and where each ramp starts, set while the plug-in is inactive. */
+static void set_values_before_activation(const Plugin* p, const ParamTable* params, const Options* o, Ramp* ramps)
+{
+  clap_event_param_value_t values[3 * MAX_ITEMS];
+  uint32_t n = 0;
+  for (int k = 0; k < o->n_set; ++k) {
+    char* value;
+    const clap_param_info_t* info = split_setting(params, o->set[k], &value);
+    values[n++] = param_event(info, 0, atof(value));
+  }
+  for (int k = 0; k < o->n_typed; ++k) {
+    char* text;
+    const clap_param_info_t* info = split_setting(params, o->typed[k], &text);
+    values[n++] = param_event(info, 0, text_value(p, info, text));
+  }
+  for (int k = 0; k < o->n_ramps; ++k) {
+    char* range;
+    ramps[k].info = split_setting(params, o->ramps[k], &range);
+    char* colon = strchr(range, ':');
+    if (!colon) die("-a wants NAME=FROM:TO\n");
+    ramps[k].from = (float)atof(range);
+    ramps[k].to = (float)atof(colon + 1);
+    values[n++] = param_event(ramps[k].info, 0, typed_value(p, ramps[k].info, ramps[k].from));
+  }
+  flush_values(p, values, n);
+}
+
+/* Every ramp's value at every grid point up to `end`, turned into CLAP values before processing,
+   on the main thread. */
+static void fill_ramp_values(const Plugin* p, Ramp* ramps, int n_ramps, long spacing, long end, long length)
+{
+  const long n_points = end / spacing + 1;
+  for (int k = 0; k < n_ramps; ++k) {
+    ramps[k].values = malloc(sizeof(double) * (size_t)n_points);
+    for (long g = 0; g < n_points; ++g)
+      ramps[k].values[g] = typed_value(p, ramps[k].info, ramp_value(&ramps[k], g * spacing, length));
+  }
+}
+
+/* The events of the block [pos, pos + n): the ramps' values at the grid points inside it, from the
+   second grid point on (the first was set before activation). */
+static uint32_t fill_block_events(EventList* list, clap_event_param_value_t* storage, const Ramp* ramps, int n_ramps,
+                                  long spacing, long pos, int n)
+{
+  list->n = 0;
+  const long first = (pos + spacing - 1) / spacing;
+  for (long g = first > 0 ? first : 1; g * spacing < pos + n; ++g)
+    for (int k = 0; k < n_ramps; ++k) {
+      if (list->n == MAX_EVENTS) die("too many events in one block\n");
+      storage[list->n] = param_event(ramps[k].info, (uint32_t)(g * spacing - pos), ramps[k].values[g]);
+      list->items[list->n] = &storage[list->n].header;
+      list->n++;
+    }
+  return list->n;
 }
 
 static clap_event_transport_t transport_at(double bpm, long position, double rate)
@@ -663,185 +783,106 @@ static clap_event_transport_t transport_at(double bpm, long position, double rat
   return t;
 }
 
+static void process_file(const Plugin* p, const Options* o)
+{
+  SF_INFO fi;
+  memset(&fi, 0, sizeof fi);
+  SNDFILE* inf = sf_open(o->in_path, SFM_READ, &fi);
+  if (!inf) die("cannot open %s: %s\n", o->in_path, sf_strerror(NULL));
+  const int nch = fi.channels;
+  const long N = (long)fi.frames;
+  const double rate = fi.samplerate;
+  float* inter = malloc(sizeof(float) * (size_t)N * (size_t)nch);
+  if (sf_readf_float(inf, inter, N) != N) die("short read\n");
+  sf_close(inf);
+
+  /* the main input and output, each channel of the file to the input channel of its number */
+  clap_audio_port_info_t port_in, port_out;
+  if (p->ports->count(p->plugin, true) != 1 || p->ports->count(p->plugin, false) != 1 ||
+      !p->ports->get(p->plugin, 0, true, &port_in) || !p->ports->get(p->plugin, 0, false, &port_out))
+    die("the plug-in does not have one audio input and one audio output\n");
+  const uint32_t n_in = port_in.channel_count, n_out = port_out.channel_count;
+
+  const ParamTable params = read_params(p);
+  if (o->state_in) load_state(p, o->state_in);
+  Ramp ramps[MAX_ITEMS];
+  set_values_before_activation(p, &params, o, ramps);
+
+  if (p->render) p->render->set(p->plugin, CLAP_RENDER_OFFLINE);
+  const int block = o->block;
+  activate(p, rate, o->seed ? 1 : (uint32_t)block, (uint32_t)block);
+  const long latency = p->latency ? (long)p->latency->get(p->plugin) : 0;
+  /* without -l: process exactly N frames; with -l: keep going with silence until N frames are
+     written after dropping `latency` frames, the last block no longer than that */
+  const long discard_total = o->compensate ? latency : 0, end = N + discard_total;
+  fill_ramp_values(p, ramps, o->n_ramps, o->spacing, end, N);
+
+  float** ibuf = malloc(sizeof(float*) * n_in);
+  float** obuf = malloc(sizeof(float*) * n_out);
+  for (uint32_t c = 0; c < n_in; ++c) ibuf[c] = calloc((size_t)block, sizeof(float));
+  for (uint32_t c = 0; c < n_out; ++c) obuf[c] = calloc((size_t)block, sizeof(float));
+  clap_audio_buffer_t audio_in = {ibuf, NULL, n_in, 0, 0}, audio_out = {obuf, NULL, n_out, 0, 0};
+  static clap_event_param_value_t events[MAX_EVENTS];
+  static EventList list;
+  const clap_input_events_t in_events = {&list, list_size, list_get};
+
+  SNDFILE* outf = NULL;
+  if (o->out_path) {
+    SF_INFO fo = {0, fi.samplerate, (int)n_out, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0, 0};
+    if (!(outf = sf_open(o->out_path, SFM_WRITE, &fo))) die("cannot write %s\n", o->out_path);
+  }
+  float* oi = malloc(sizeof(float) * (size_t)block * n_out);
+
+  in_audio_thread = true;
+  if (!p->plugin->start_processing(p->plugin)) die("start_processing failed\n");
+  srand(o->seed);
+  long pos = 0, written = 0, discard = discard_total, runs = 0, sent = 0;
+  while (pos < end) {
+    int n = o->seed ? 1 + rand() % block : block;
+    if (pos + n > end) n = (int)(end - pos);
+    for (uint32_t c = 0; c < n_in; ++c)
+      for (int f = 0; f < n; ++f) ibuf[c][f] = pos + f < N ? inter[(pos + f) * nch + (long)c % nch] : 0.f;
+    sent += fill_block_events(&list, events, ramps, o->n_ramps, o->spacing, pos, n);
+
+    const clap_event_transport_t transport = transport_at(o->bpm, pos, rate);
+    const clap_process_t process = {pos, (uint32_t)n, o->bpm > 0 ? &transport : NULL, &audio_in, &audio_out, 1, 1,
+                                    &in_events, &out_events};
+    if (p->plugin->process(p->plugin, &process) == CLAP_PROCESS_ERROR) die("process failed\n");
+    runs++;
+
+    const long skip = discard > n ? n : discard;
+    discard -= skip;
+    const long keep = n - skip;
+    if (outf && keep > 0) {
+      for (long f = 0; f < keep; ++f)
+        for (uint32_t c = 0; c < n_out; ++c) oi[f * n_out + c] = obuf[c][skip + f];
+      sf_writef_float(outf, oi, keep);
+    }
+    written += keep;
+    pos += n;
+  }
+  p->plugin->stop_processing(p->plugin);
+  in_audio_thread = false;
+  p->plugin->deactivate(p->plugin);
+  run_main_thread_callbacks(p);
+  if (outf) sf_close(outf);
+  if (o->state_out) save_state(p, o->state_out);
+
+  printf("plugin      %s (%s)\n", p->plugin->desc->name, p->plugin->desc->id);
+  printf("audio       %u in -> %u out ch, %.0f Hz, block %s%d, %ld process() calls, %ld parameter events\n",
+         n_in, n_out, rate, o->seed ? "random 1.." : "", block, runs, sent);
+  printf("latency     %ld frames (%s), %ld frames written\n", latency,
+         o->compensate ? "compensated" : "NOT compensated: output is delayed by it", written);
+  if (o->bpm > 0) printf("transport   playing at %g BPM\n", o->bpm);
+}
+
 int main(int argc, char** argv)
 {
-  int block = 512, spacing = 512, n_rates = 0, n_queries = 0, n_set = 0, n_typed = 0, n_ramps = 0;
-  unsigned seed = 0;
-  bool compensate = false, describe_only = false;
-  double bpm = 0, editor_seconds = -1, rates[MAX_ITEMS];
-  const char *in_path = NULL, *out_path = NULL, *path = NULL, *state_in = NULL, *state_out = NULL, *picture = NULL;
-  char *set[MAX_ITEMS], *typed[MAX_ITEMS], *ramp_args[MAX_ITEMS], *queries[MAX_ITEMS];
-
-  for (int a = 1; a < argc; ++a) {
-    const bool more = a + 1 < argc;
-    if (!strcmp(argv[a], "-b") && more) block = atoi(argv[++a]);
-    else if (!strcmp(argv[a], "-R") && more) seed = (unsigned)atoi(argv[++a]);
-    else if (!strcmp(argv[a], "-l")) compensate = true;
-    else if (!strcmp(argv[a], "-p") && more && n_set < MAX_ITEMS) set[n_set++] = argv[++a];
-    else if (!strcmp(argv[a], "-v") && more && n_typed < MAX_ITEMS) typed[n_typed++] = argv[++a];
-    else if (!strcmp(argv[a], "-a") && more && n_ramps < MAX_ITEMS) ramp_args[n_ramps++] = argv[++a];
-    else if (!strcmp(argv[a], "-e") && more) spacing = atoi(argv[++a]);
-    else if (!strcmp(argv[a], "-T") && more) bpm = atof(argv[++a]);
-    else if (!strcmp(argv[a], "-s") && more) state_in = argv[++a];
-    else if (!strcmp(argv[a], "-S") && more) state_out = argv[++a];
-    else if (!strcmp(argv[a], "-i") && more) in_path = argv[++a];
-    else if (!strcmp(argv[a], "-o") && more) out_path = argv[++a];
-    else if (!strcmp(argv[a], "-D")) describe_only = true;
-    else if (!strcmp(argv[a], "-r") && more && n_rates < MAX_ITEMS) rates[n_rates++] = atof(argv[++a]);
-    else if (!strcmp(argv[a], "-q") && more && n_queries < MAX_ITEMS) queries[n_queries++] = argv[++a];
-    else if (!strcmp(argv[a], "-G") && more) editor_seconds = atof(argv[++a]);
-    else if (!strcmp(argv[a], "-P") && more) picture = argv[++a];
-    else if (argv[a][0] != '-' && a == argc - 1) path = argv[a];
-    else die("bad argument '%s' (see the header of clapproc.c)\n", argv[a]);
-  }
-  if (!path || block < 1 || spacing < 1 || (!describe_only && editor_seconds < 0 && !in_path))
-    die("usage: see the header of clapproc.c\n");
-
-  Plugin p = load(path);
-
-  if (describe_only) {
-    describe(&p, rates, n_rates, queries, n_queries);
-  } else if (editor_seconds >= 0) {
-    open_editor(&p, editor_seconds, picture);
-  } else {
-    SF_INFO fi;
-    memset(&fi, 0, sizeof fi);
-    SNDFILE* inf = sf_open(in_path, SFM_READ, &fi);
-    if (!inf) die("cannot open %s: %s\n", in_path, sf_strerror(NULL));
-    const int nch = fi.channels;
-    const long N = (long)fi.frames;
-    const double rate = fi.samplerate;
-    float* inter = malloc(sizeof(float) * (size_t)N * (size_t)nch);
-    if (sf_readf_float(inf, inter, N) != N) die("short read\n");
-    sf_close(inf);
-
-    /* ports: the main input and output, processed in place of each other's channels */
-    clap_audio_port_info_t port_in, port_out;
-    if (p.ports->count(p.plugin, true) != 1 || p.ports->count(p.plugin, false) != 1 ||
-        !p.ports->get(p.plugin, 0, true, &port_in) || !p.ports->get(p.plugin, 0, false, &port_out))
-      die("the plug-in does not have one audio input and one audio output\n");
-    const uint32_t n_in = port_in.channel_count, n_out = port_out.channel_count;
-
-    const ParamTable params = read_params(&p);
-    if (state_in) load_state(&p, state_in);
-
-    /* values before activation: -p, -v, and where each ramp starts */
-    clap_event_param_value_t initial[3 * MAX_ITEMS];
-    uint32_t n_initial = 0;
-    for (int k = 0; k < n_set; ++k) {
-      char* value;
-      const clap_param_info_t* info = split_setting(&params, set[k], &value);
-      initial[n_initial++] = param_event(info, 0, atof(value));
-    }
-    for (int k = 0; k < n_typed; ++k) {
-      char* text;
-      const clap_param_info_t* info = split_setting(&params, typed[k], &text);
-      initial[n_initial++] = param_event(info, 0, text_value(&p, info, text));
-    }
-    Ramp ramps[MAX_ITEMS];
-    for (int k = 0; k < n_ramps; ++k) {
-      char* range;
-      ramps[k].info = split_setting(&params, ramp_args[k], &range);
-      char* colon = strchr(range, ':');
-      if (!colon) die("-a wants NAME=FROM:TO\n");
-      ramps[k].from = (float)atof(range);
-      ramps[k].to = (float)atof(colon + 1);
-      char text[64];
-      snprintf(text, sizeof text, "%.9g", ramps[k].from);
-      initial[n_initial++] = param_event(ramps[k].info, 0, text_value(&p, ramps[k].info, text));
-    }
-    flush_values(&p, initial, n_initial);
-
-    if (p.render) p.render->set(p.plugin, CLAP_RENDER_OFFLINE);
-    activate(&p, rate, seed ? 1 : (uint32_t)block, (uint32_t)block);
-    const long latency = p.latency ? (long)p.latency->get(p.plugin) : 0;
-    const long discard_total = compensate ? latency : 0;
-
-    /* every ramp's value at every grid point of the timeline, turned into CLAP values now, on the
-       main thread; events fall on the points from the second on, the first was set above */
-    const long total = N + discard_total + block;
-    const long n_points = total / spacing + 1;
-    for (int k = 0; k < n_ramps; ++k) {
-      ramps[k].values = malloc(sizeof(double) * (size_t)n_points);
-      for (long g = 0; g < n_points; ++g) {
-        char text[64];
-        snprintf(text, sizeof text, "%.9g", ramp_value(&ramps[k], g * spacing, N));
-        ramps[k].values[g] = text_value(&p, ramps[k].info, text);
-      }
-    }
-
-    float** ibuf = malloc(sizeof(float*) * n_in);
-    float** obuf = malloc(sizeof(float*) * n_out);
-    for (uint32_t c = 0; c < n_in; ++c) ibuf[c] = calloc((size_t)block, sizeof(float));
-    for (uint32_t c = 0; c < n_out; ++c) obuf[c] = calloc((size_t)block, sizeof(float));
-    clap_audio_buffer_t audio_in = {ibuf, NULL, n_in, 0, 0}, audio_out = {obuf, NULL, n_out, 0, 0};
-    static clap_event_param_value_t block_events[MAX_EVENTS];
-    static EventList list;
-    const clap_input_events_t in_events = {&list, list_size, list_get};
-
-    SNDFILE* outf = NULL;
-    if (out_path) {
-      SF_INFO fo = {0, fi.samplerate, (int)n_out, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0, 0};
-      if (!(outf = sf_open(out_path, SFM_WRITE, &fo))) die("cannot write %s\n", out_path);
-    }
-    float* oi = malloc(sizeof(float) * (size_t)block * n_out);
-
-    in_audio_thread = true;
-    if (!p.plugin->start_processing(p.plugin)) die("start_processing failed\n");
-    srand(seed);
-    long pos = 0, written = 0, discard = discard_total, runs = 0, sent = 0;
-    /* without -l: process exactly N frames; with -l: keep going with silence until N frames are
-       written after dropping `latency` frames, the last block no longer than that */
-    while (compensate ? written < N : pos < N) {
-      int n = seed ? 1 + rand() % block : block;
-      if (pos + n > N + discard_total) n = (int)(N + discard_total - pos);
-      for (uint32_t c = 0; c < n_in; ++c)
-        for (int f = 0; f < n; ++f)
-          ibuf[c][f] = pos + f < N ? inter[(pos + f) * nch + (long)c % nch] : 0.f;
-
-      list.n = 0;
-      const long first_point = (pos + spacing - 1) / spacing;
-      for (long g = first_point > 0 ? first_point : 1; g * spacing < pos + n; ++g)
-        for (int k = 0; k < n_ramps; ++k) {
-          if (list.n == MAX_EVENTS) die("too many events in one block\n");
-          block_events[list.n] = param_event(ramps[k].info, (uint32_t)(g * spacing - pos), ramps[k].values[g]);
-          list.items[list.n] = &block_events[list.n].header;
-          list.n++;
-        }
-      sent += list.n;
-
-      const clap_event_transport_t transport = transport_at(bpm, pos, rate);
-      const clap_process_t process = {pos, (uint32_t)n, bpm > 0 ? &transport : NULL, &audio_in, &audio_out, 1, 1,
-                                      &in_events, &out_events};
-      if (p.plugin->process(p.plugin, &process) == CLAP_PROCESS_ERROR) die("process failed\n");
-      runs++;
-
-      const long skip = discard > n ? n : discard;
-      discard -= skip;
-      long keep = n - skip;
-      if (written + keep > N) keep = N - written;
-      if (outf && keep > 0) {
-        for (long f = 0; f < keep; ++f)
-          for (uint32_t c = 0; c < n_out; ++c) oi[f * n_out + c] = obuf[c][skip + f];
-        sf_writef_float(outf, oi, keep);
-      }
-      written += keep > 0 ? keep : 0;
-      pos += n;
-    }
-    p.plugin->stop_processing(p.plugin);
-    in_audio_thread = false;
-    p.plugin->deactivate(p.plugin);
-    run_main_thread_callbacks(&p);
-    if (outf) sf_close(outf);
-    if (state_out) save_state(&p, state_out);
-
-    printf("plugin      %s (%s)\n", p.plugin->desc->name, p.plugin->desc->id);
-    printf("audio       %u in -> %u out ch, %.0f Hz, block %s%d, %ld process() calls, %ld parameter events\n",
-           n_in, n_out, rate, seed ? "random 1.." : "", block, runs, sent);
-    printf("latency     %ld frames (%s)\n", latency, compensate ? "compensated" : "NOT compensated: output is delayed by it");
-    if (bpm > 0) printf("transport   playing at %g BPM\n", bpm);
-  }
-
+  const Options o = parse_options(argc, argv);
+  Plugin p = load(o.path);
+  if (o.describe_only) describe(&p, o.rates, o.n_rates, o.queries, o.n_queries);
+  else if (o.editor_seconds >= 0) open_editor(&p, o.editor_seconds, o.picture);
+  else process_file(&p, &o);
   unload(&p);
   if (misbehaviours) die("the plug-in logged %d misbehaviour%s\n", misbehaviours, misbehaviours == 1 ? "" : "s");
   return 0;
