@@ -88,7 +88,7 @@ public:
         grMeter.setBounds (grMeterBounds);
         outputMeter.setBounds (outputMeterBounds);
         grReadout.setBounds (grReadoutBounds);
-        aboutPanel.setBounds (aboutPanelBounds (getLocalBounds()));
+        aboutPanel.setBounds (TamberAboutPanel::boundsWithin (getLocalBounds()));
     }
 
     struct PlacedKnob
@@ -172,7 +172,7 @@ TEST (EditorCanvas, OpenAboutPanelShowsInsideTheWindow)
     editor.aboutPanel.toFront (false);
     const auto composite = snapshot (editor);
 
-    const auto panel = aboutPanelBounds (editorBounds);
+    const auto panel = TamberAboutPanel::boundsWithin (editorBounds);
     const auto close = editor.aboutPanel.closeButton.getBounds() + panel.getPosition();
     EXPECT_TRUE (editorBounds.contains (close));
     EXPECT_NE (composite.getPixelAt (close.getCentreX(), close.getY() + 2), composite.getPixelAt (close.getCentreX(), close.getY() - 4));

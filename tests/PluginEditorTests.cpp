@@ -2,6 +2,7 @@
 #include "ImageProbe.h"
 #include "MessagePump.h"
 #include "ProcessorHarness.h"
+#include "TamberPlugin.h"
 
 #include "ui/EditorLayout.h"
 
@@ -198,10 +199,13 @@ TEST_F (EditorFixture, ClosingTheEditorLeavesTheParametersAloneAndReopensCleanly
     EXPECT_NEAR (access().knob ("Threshold").getValue(), -30.0, 1.0e-4);
 }
 
-TEST (EditorCreation, TheProcessorCreatesThePluginsOwnEditor)
+TEST (EditorCreation, ThePluginsProcessorCreatesThePluginsOwnEditor)
 {
-    TamberAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    ASSERT_NE (dynamic_cast<TamberPlugin*> (processor.get()), nullptr);
+    EXPECT_TRUE (processor->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
     EXPECT_NE (dynamic_cast<TamberAudioProcessorEditor*> (editor.get()), nullptr);
 }
 

@@ -1,5 +1,5 @@
 #include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "TamberPlugin.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -82,7 +82,7 @@ public:
         const auto requested = index >= 0 ? arguments[index + 1].getIntValue() : 0;
         cycles = requested > 0 ? requested : defaultCycles;
 
-        processor = std::make_unique<TamberAudioProcessor>();
+        processor = std::make_unique<TamberPlugin>();
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor->prepareToPlay (sampleRate, blockSize);
         audio.setSize (2, blockSize);

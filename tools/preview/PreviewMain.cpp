@@ -1,7 +1,7 @@
 #include "DemoSignal.h"
 #include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "PreviewPlayer.h"
+#include "TamberPlugin.h"
 #include "presets/TollovaneFactoryPresets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,7 +50,7 @@ public:
     {
         const auto arguments = getCommandLineParameterArray();
 
-        processor = std::make_unique<TamberAudioProcessor>();
+        processor = std::make_unique<TamberPlugin>();
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor->prepareToPlay (sampleRate, blockSize);
 

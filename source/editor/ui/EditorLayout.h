@@ -54,7 +54,3 @@ inline const juce::Rectangle<int> newButtonBounds { 936, 10, 24, 24 };
 inline const juce::Rectangle<int> saveButtonBounds { 976, 10, 24, 24 };
 inline const juce::Rectangle<int> deleteButtonBounds { 1016, 10, 24, 24 };
 inline const juce::Rectangle<int> aboutButtonBounds { 1368, 6, 32, 32 };
-
-// The about panel is centred in the editor; it is never taller than the editor less a margin,
-// so its close button always stays inside the window.
-juce::Rectangle<int> aboutPanelBounds (juce::Rectangle<int> editor);

@@ -1,7 +1,5 @@
 #include "PresetBrowser.h"
 
-#include "Parameters.h"
-#include "PluginProcessor.h"
 #include "StateDocument.h"
 #include "TollovaneFactoryPresets.h"
 #include "UserPresetFolder.h"
@@ -21,13 +19,13 @@ const juce::String initialPresetName { "Init" };
 constexpr int factoryPresetCount = (int) std::size (TollovaneFactoryPresets::names);
 } // namespace
 
-PresetBrowser::PresetBrowser (TamberAudioProcessor& processorToBrowse, juce::File presetFolder)
-    : processor (processorToBrowse), presetDirectory (std::move (presetFolder))
+PresetBrowser::PresetBrowser (StateHolder& stateToBrowse, juce::File presetFolder)
+    : state (stateToBrowse), presetDirectory (std::move (presetFolder))
 {
     // The kind must read "user" exactly: anything else is not a file of the user's.
-    const auto state = processor.valueTreeState.copyState();
-    presetName = state.getProperty (presetNameProperty, initialPresetName).toString();
-    isUserPreset = state.getProperty (presetKindProperty).toString() == userKind;
+    const auto document = state.copyState();
+    presetName = document.getProperty (presetNameProperty, initialPresetName).toString();
+    isUserPreset = document.getProperty (presetKindProperty).toString() == userKind;
     refresh();
 }
 
@@ -90,14 +88,14 @@ void PresetBrowser::refresh()
     }
 }
 
-bool PresetBrowser::applyWithIdentity (juce::ValueTree state, const juce::String& name, const juce::String& kind)
+bool PresetBrowser::applyWithIdentity (juce::ValueTree document, const juce::String& name, const juce::String& kind)
 {
-    if (! state.isValid() || ! state.hasType (processor.valueTreeState.state.getType()))
+    if (! document.isValid() || ! document.hasType (StateDocument::rootType))
         return false;
 
-    state.setProperty (presetNameProperty, name, nullptr);
-    state.setProperty (presetKindProperty, kind, nullptr);
-    return processor.applyState (state);
+    document.setProperty (presetNameProperty, name, nullptr);
+    document.setProperty (presetKindProperty, kind, nullptr);
+    return state.applyState (document);
 }
 
 PresetBrowser::Changes PresetBrowser::loadPreset (int index)
@@ -162,17 +160,10 @@ PresetBrowser::Changes PresetBrowser::stepPreset (int direction)
     return changesSince (before);
 }
 
-// Every parameter goes back to its default, in host order; a parameter that does not exist is
-// skipped. No change gestures are sent, as for a preset load.
 PresetBrowser::Changes PresetBrowser::resetToInitialPreset()
 {
     const auto before = snapshot();
-    auto& state = processor.valueTreeState;
-
-    for (const auto& spec : Parameters::table)
-        if (auto* parameter = state.getParameter (spec.id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (spec.defaultValue));
-
+    state.resetParametersToDefaults();
     applyWithIdentity (state.copyState(), initialPresetName, initialKind);
     setIdentity (initialPresetName, false);
     return changesSince (before);
@@ -210,12 +201,12 @@ PresetBrowser::Changes PresetBrowser::saveUserPresetAs (const juce::String& type
     if (name.isEmpty())
         return {};
 
-    auto state = processor.valueTreeState.copyState();
-    state.setProperty (presetNameProperty, name, nullptr);
-    state.setProperty (presetKindProperty, userKind, nullptr);
+    auto document = state.copyState();
+    document.setProperty (presetNameProperty, name, nullptr);
+    document.setProperty (presetKindProperty, userKind, nullptr);
 
     // The state changes only once the file is safely written.
-    if (UserPresetFolder (presetDirectory).writePreset (name, state) && processor.applyState (state))
+    if (UserPresetFolder (presetDirectory).writePreset (name, document) && state.applyState (document))
         setIdentity (name, true);
 
     return changesSince (before);

@@ -260,7 +260,7 @@ void TamberAudioProcessorEditor::resized()
     deleteButton.setBounds (deleteButtonBounds);
     aboutButton.setBounds (aboutButtonBounds);
 
-    aboutPanel.setBounds (aboutPanelBounds (getLocalBounds()));
+    aboutPanel.setBounds (TamberAboutPanel::boundsWithin (getLocalBounds()));
     aboutPanel.toFront (false);
 }
 
