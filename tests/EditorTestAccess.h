@@ -21,14 +21,20 @@ struct TamberEditorTestAccess
         throw std::invalid_argument (caption.toStdString());
     }
     std::array<TamberKnob*, 11> knobs() { return editor.knobsInTableOrder(); }
-    std::array<TamberHeaderButton*, 7> headerButtons() { return editor.headerButtonsInTableOrder(); }
+    // The preset bar's six, then the about button.
+    std::array<TamberHeaderButton*, 7> headerButtons()
+    {
+        const auto bar = presetBar().buttonsInTableOrder();
+        return { bar[0], bar[1], bar[2], bar[3], bar[4], bar[5], &editor.aboutButton };
+    }
 
-    TamberHeaderButton& previousButton() { return editor.previousButton; }
-    TamberHeaderButton& presetMenuButton() { return editor.presetMenuButton; }
-    TamberHeaderButton& nextButton() { return editor.nextButton; }
-    TamberHeaderButton& newButton() { return editor.newButton; }
-    TamberHeaderButton& saveButton() { return editor.saveButton; }
-    TamberHeaderButton& deleteButton() { return editor.deleteButton; }
+    TamberPresetBar& presetBar() { return editor.presetBar; }
+    TamberHeaderButton& previousButton() { return presetBar().previousButton; }
+    TamberHeaderButton& presetMenuButton() { return presetBar().presetMenuButton; }
+    TamberHeaderButton& nextButton() { return presetBar().nextButton; }
+    TamberHeaderButton& newButton() { return presetBar().newButton; }
+    TamberHeaderButton& saveButton() { return presetBar().saveButton; }
+    TamberHeaderButton& deleteButton() { return presetBar().deleteButton; }
     TamberHeaderButton& aboutButton() { return editor.aboutButton; }
     TamberAboutPanel& aboutPanel() { return editor.aboutPanel; }
     TamberSwitch& autoMakeupSwitch() { return editor.autoMakeupSwitch; }
@@ -37,17 +43,17 @@ struct TamberEditorTestAccess
     TamberMeter& outputMeter() { return editor.outputMeter; }
     juce::Label& grReadout() { return editor.grReadout; }
 
-    const PresetBrowser& presetBrowser() const { return editor.presetBrowser; }
+    const PresetBrowser& presetBrowser() const { return editor.presetBar.presetBrowser; }
     const MeterScale::Readings& shownLevels() const { return editor.meterBallistics.shown(); }
 
-    juce::AlertWindow* saveDialog() { return editor.saveDialog.get(); }
+    juce::AlertWindow* saveDialog() { return presetBar().saveDialog.get(); }
     // What the save dialog's callback does once the user confirms the name typed.
-    void saveAs (const juce::String& typedName) { editor.saveUserPresetAs (typedName); }
+    void saveAs (const juce::String& typedName) { presetBar().saveUserPresetAs (typedName); }
 
     // The menu the preset button would show now, and what its callback does with a choice.
-    PresetBrowser::Menu shownPresetMenu() const { return editor.presetBrowser.presetMenu(); }
-    juce::PopupMenu presetMenu() const { return TamberAudioProcessorEditor::createPresetMenu (shownPresetMenu()); }
-    void choosePresetMenuItem (const PresetBrowser::Menu& shown, int menuId) { editor.loadMenuChoice (shown, menuId); }
+    PresetBrowser::Menu shownPresetMenu() const { return presetBrowser().presetMenu(); }
+    juce::PopupMenu presetMenu() const { return TamberPresetBar::createPresetMenu (shownPresetMenu()); }
+    void choosePresetMenuItem (const PresetBrowser::Menu& shown, int menuId) { presetBar().loadMenuChoice (shown, menuId); }
 
     TamberAudioProcessorEditor& editor;
 };

@@ -31,7 +31,7 @@ TEST_P (Lv2FactoryPreset, LeavesThePlugInAsThePresetMenuDoesAndTheEditorShowsIts
 {
     const int index = GetParam();
     openEditor();
-    editor->loadPreset (index);
+    editor->getPresetBar().loadPreset (index);
 
     TamberAudioProcessor restored;
     restoreAsAHostWould (restored, Lv2FactoryPresets::stateAfterLoading (index));

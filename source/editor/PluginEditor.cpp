@@ -29,8 +29,7 @@ const char* idOf (Parameters::Index parameter)
     return Parameters::table[parameter].id;
 }
 
-const char* const headerTooltips[] { "Previous Preset", "Open Preset Menu", "Next Preset", "New Preset",
-                                     "Save Preset",     "Delete Preset",    "About Tollovane" };
+const char* const aboutTooltip = "About Tollovane";
 
 const char* const autoMakeupTooltip = "Headroom-aware Auto Makeup with linked output peak protection";
 
@@ -41,12 +40,6 @@ float readRelaxed (const std::atomic<float>& value)
 {
     return value.load (std::memory_order_relaxed);
 }
-
-const char* const saveDialogTitle = "Save Tollovane Preset";
-const char* const saveDialogMessage = "Enter a name for this preset.";
-const char* const saveNameField = "name";
-constexpr int saveResult = 1;
-constexpr int cancelResult = 0;
 } // namespace
 
 TamberAudioProcessorEditor::TamberAudioProcessorEditor (TamberAudioProcessor& processorToEdit)
@@ -64,16 +57,15 @@ TamberAudioProcessorEditor::TamberAudioProcessorEditor (TamberAudioProcessor& pr
       meterShortImage (loadEmbeddedImage (BinaryData::meter_short_png, BinaryData::meter_short_pngSize)),
       labelTypeface (loadEmbeddedTypeface (BinaryData::RobotoMedium_ttf, BinaryData::RobotoMedium_ttfSize)),
       valueTypeface (loadEmbeddedTypeface (BinaryData::RopaSansRegular_ttf, BinaryData::RopaSansRegular_ttfSize)),
-      presetBrowser (processorToEdit, PresetBrowser::userPresetDirectory())
+      presetBar (processorToEdit, PresetBrowser::userPresetDirectory())
 {
     const auto size = backgroundImage.isValid() ? backgroundImage.getBounds() : editorBounds;
     setSize (size.getWidth(), size.getHeight());
 
     setUpKnobs();
     setUpAutoMakeupSwitch();
-    setUpHeaderButtons();
+    setUpHeaderBar();
     setUpAboutPanel();
-    showPresetIdentity();
     setUpMeters();
     setUpReadout();
     attachControls();
@@ -84,15 +76,14 @@ TamberAudioProcessorEditor::TamberAudioProcessorEditor (TamberAudioProcessor& pr
 TamberAudioProcessorEditor::~TamberAudioProcessorEditor()
 {
     stopTimer();
-    closeSaveDialog();
+    presetBar.closeSaveDialog();
 
     // The attachments go first, so nothing that tear-down does to a control reaches a parameter.
     autoMakeupAttachment.reset();
     for (auto attachment = sliderAttachments.rbegin(); attachment != sliderAttachments.rend(); ++attachment)
         attachment->reset();
 
-    for (auto* button : headerButtonsInTableOrder())
-        button->onClick = nullptr;
+    aboutButton.onClick = nullptr;
     aboutPanel.onClose = nullptr;
 }
 
@@ -100,11 +91,6 @@ std::array<TamberKnob*, 11> TamberAudioProcessorEditor::knobsInTableOrder()
 {
     return { &thresholdKnob, &sidechainKnob, &attackKnob, &releaseKnob, &ratioKnob, &harmKnob,
              &mixKnob,       &gainKnob,      &detectorKnob, &syncKnob,  &widthKnob };
-}
-
-std::array<TamberHeaderButton*, 7> TamberAudioProcessorEditor::headerButtonsInTableOrder()
-{
-    return { &previousButton, &presetMenuButton, &nextButton, &newButton, &saveButton, &deleteButton, &aboutButton };
 }
 
 EditorCanvas TamberAudioProcessorEditor::makeCanvas() const
@@ -161,28 +147,14 @@ void TamberAudioProcessorEditor::setUpAutoMakeupSwitch()
     autoMakeupSwitch.setTooltip (autoMakeupTooltip);
 }
 
-void TamberAudioProcessorEditor::setUpHeaderButtons()
+// The preset bar's six buttons, then the about button, on the header.
+void TamberAudioProcessorEditor::setUpHeaderBar()
 {
-    const auto buttons = headerButtonsInTableOrder();
-    for (size_t i = 0; i < buttons.size(); ++i)
-    {
-        addAndMakeVisible (*buttons[i]);
-        buttons[i]->setTooltip (headerTooltips[i]);
-    }
+    addAndMakeVisible (presetBar);
 
-    installHeaderIcon (previousButton, HeaderIcon::previous);
-    installHeaderIcon (nextButton, HeaderIcon::next);
-    installHeaderIcon (newButton, HeaderIcon::newPreset);
-    installHeaderIcon (saveButton, HeaderIcon::save);
-    installHeaderIcon (deleteButton, HeaderIcon::remove);
+    addAndMakeVisible (aboutButton);
+    aboutButton.setTooltip (aboutTooltip);
     installHeaderIcon (aboutButton, HeaderIcon::about);
-
-    previousButton.onClick = [this] { showPresetChanges (presetBrowser.stepPreset (-1)); };
-    presetMenuButton.onClick = [this] { showPresetMenu(); };
-    nextButton.onClick = [this] { showPresetChanges (presetBrowser.stepPreset (1)); };
-    newButton.onClick = [this] { showPresetChanges (presetBrowser.resetToInitialPreset()); };
-    saveButton.onClick = [this] { saveUserPreset(); };
-    deleteButton.onClick = [this] { showPresetChanges (presetBrowser.deleteCurrentUserPreset()); };
     aboutButton.onClick = [this] { openAboutPanel(); };
 }
 
@@ -229,7 +201,7 @@ void TamberAudioProcessorEditor::attachControls()
 
 void TamberAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    makeCanvas().paint (g, getLocalBounds(), presetBrowser.getPresetName());
+    makeCanvas().paint (g, getLocalBounds(), presetBar.getPresetName());
 }
 
 void TamberAudioProcessorEditor::resized()
@@ -252,12 +224,7 @@ void TamberAudioProcessorEditor::resized()
     outputMeter.setBounds (outputMeterBounds);
     grReadout.setBounds (grReadoutBounds);
 
-    previousButton.setBounds (previousButtonBounds);
-    presetMenuButton.setBounds (presetMenuButtonBounds);
-    nextButton.setBounds (nextButtonBounds);
-    newButton.setBounds (newButtonBounds);
-    saveButton.setBounds (saveButtonBounds);
-    deleteButton.setBounds (deleteButtonBounds);
+    presetBar.setBounds (presetBarBounds);
     aboutButton.setBounds (aboutButtonBounds);
 
     aboutPanel.setBounds (TamberAboutPanel::boundsWithin (getLocalBounds()));
@@ -347,127 +314,4 @@ void TamberAudioProcessorEditor::updateReleaseKnobForSyncMode()
 
     shownSyncMode = mode;
     releaseKnob.repaint();
-}
-
-// ---- preset bar ----------------------------------------------------------------------------
-
-juce::File TamberAudioProcessorEditor::getPresetDirectory() const
-{
-    return presetBrowser.getPresetDirectory();
-}
-
-void TamberAudioProcessorEditor::refreshPresetList()
-{
-    showPresetChanges (presetBrowser.refreshPresetList());
-}
-
-void TamberAudioProcessorEditor::loadPreset (int index)
-{
-    showPresetChanges (presetBrowser.loadPreset (index));
-}
-
-void TamberAudioProcessorEditor::setPresetIdentity (const juce::String& name, bool isUser)
-{
-    showPresetChanges (presetBrowser.setPresetIdentity (name, isUser));
-}
-
-void TamberAudioProcessorEditor::showPresetIdentity()
-{
-    presetMenuButton.setTitle (presetBrowser.getPresetName());
-    deleteButton.setEnabled (presetBrowser.canDeleteCurrentPreset());
-    repaint();
-}
-
-// The name is painted on the editor's preset screen; only a user preset that is listed can be
-// deleted.
-void TamberAudioProcessorEditor::showPresetChanges (PresetBrowser::Changes changes)
-{
-    if (changes.identity)
-        showPresetIdentity();
-    else if (changes.list)
-        deleteButton.setEnabled (presetBrowser.canDeleteCurrentPreset());
-}
-
-juce::PopupMenu TamberAudioProcessorEditor::createPresetMenu (const PresetBrowser::Menu& menu)
-{
-    juce::PopupMenu popup;
-    popup.addSectionHeader ("Factory Presets");
-    for (const auto& item : menu.factoryItems)
-        popup.addItem (item.id, item.name);
-
-    if (menu.userItems.empty())
-        return popup;
-
-    popup.addSeparator();
-    popup.addSectionHeader ("User Presets");
-    for (const auto& item : menu.userItems)
-        popup.addItem (item.id, item.name);
-
-    return popup;
-}
-
-void TamberAudioProcessorEditor::showPresetMenu()
-{
-    refreshPresetList();
-
-    // The menu stays open while the folder may change: a choice is resolved against what it showed.
-    const auto shown = presetBrowser.presetMenu();
-    createPresetMenu (shown).showMenuAsync (
-        juce::PopupMenu::Options().withTargetComponent (&presetMenuButton),
-        [safeThis = juce::Component::SafePointer<TamberAudioProcessorEditor> (this), shown] (int menuId)
-        {
-            if (safeThis != nullptr)
-                safeThis->loadMenuChoice (shown, menuId);
-        });
-}
-
-void TamberAudioProcessorEditor::loadMenuChoice (const PresetBrowser::Menu& shown, int menuId)
-{
-    showPresetChanges (presetBrowser.loadMenuChoice (shown, menuId));
-}
-
-void TamberAudioProcessorEditor::saveUserPreset()
-{
-    if (saveDialog != nullptr)
-    {
-        saveDialog->toFront (true);
-        return;
-    }
-
-    saveDialog = std::make_unique<juce::AlertWindow> (saveDialogTitle, saveDialogMessage, juce::MessageBoxIconType::NoIcon);
-    saveDialog->addTextEditor (saveNameField, presetBrowser.proposeSaveName());
-    saveDialog->addButton ("Save", saveResult, juce::KeyPress (juce::KeyPress::returnKey));
-    saveDialog->addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    saveDialog->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create (
-            [safeThis = juce::Component::SafePointer<TamberAudioProcessorEditor> (this)] (int result)
-            {
-                if (safeThis != nullptr)
-                    safeThis->finishSaveDialog (result);
-            }),
-        false);
-}
-
-void TamberAudioProcessorEditor::finishSaveDialog (int result)
-{
-    const auto typed = saveDialog != nullptr ? saveDialog->getTextEditorContents (saveNameField) : juce::String();
-    saveDialog.reset();
-
-    if (result == saveResult)
-        saveUserPresetAs (typed);
-}
-
-void TamberAudioProcessorEditor::saveUserPresetAs (const juce::String& typedName)
-{
-    showPresetChanges (presetBrowser.saveUserPresetAs (typedName));
-}
-
-// Closing the window while the dialog is open must neither save nor leave the dialog behind:
-// its callback runs later and finds no editor.
-void TamberAudioProcessorEditor::closeSaveDialog()
-{
-    if (const auto dialog = std::move (saveDialog))
-        dialog->exitModalState (cancelResult);
 }

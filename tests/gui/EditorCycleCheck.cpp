@@ -32,11 +32,16 @@ enum class Visit
     count
 };
 
-juce::Button* findButton (juce::Component& editor, const juce::String& tooltip)
+// Searched through the children's children too: the preset buttons lie on the preset bar.
+juce::Button* findButton (juce::Component& parent, const juce::String& tooltip)
 {
-    for (auto* child : editor.getChildren())
+    for (auto* child : parent.getChildren())
+    {
         if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getTooltip() == tooltip)
             return button;
+        if (auto* button = findButton (*child, tooltip))
+            return button;
+    }
     return nullptr;
 }
 
@@ -120,7 +125,7 @@ private:
     void openEditor()
     {
         auto* editor = processor->createEditorIfNeeded();
-        presetFolder = dynamic_cast<TamberAudioProcessorEditor&> (*editor).getPresetDirectory();
+        presetFolder = dynamic_cast<TamberAudioProcessorEditor&> (*editor).getPresetBar().getPresetDirectory();
         window = std::make_unique<HostWindow> (editor);
         step = 0;
     }

@@ -59,7 +59,7 @@ public:
 
         const auto presetIndex = TollovaneFactoryPresets::findByName (optionValue (arguments, "--preset"));
         if (auto* tamberEditor = dynamic_cast<TamberAudioProcessorEditor*> (editor); tamberEditor != nullptr && presetIndex >= 0)
-            tamberEditor->loadPreset (presetIndex);
+            tamberEditor->getPresetBar().loadPreset (presetIndex);
 
         player = std::make_unique<PreviewPlayer> (*processor, DemoSignal::render (sampleRate), sampleRate, blockSize);
         player->start();

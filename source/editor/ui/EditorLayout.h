@@ -47,6 +47,8 @@ inline const juce::Rectangle<int> wideBounds { 932, 186, 96, 106 };
 inline const juce::Rectangle<int> presetNameScreenBounds { 448, 8, 444, 28 };
 inline const juce::Rectangle<int> presetActionScreenBounds { 924, 8, 128, 28 };
 
+// The preset bar spans both screens; its buttons sit at these editor positions.
+inline const juce::Rectangle<int> presetBarBounds = presetNameScreenBounds.getUnion (presetActionScreenBounds);
 inline const juce::Rectangle<int> previousButtonBounds { 454, 12, 20, 20 };
 inline const juce::Rectangle<int> presetMenuButtonBounds { 484, 8, 372, 28 };
 inline const juce::Rectangle<int> nextButtonBounds { 866, 12, 20, 20 };
