@@ -20,7 +20,14 @@ struct TamberEditorTestAccess
                 return *k;
         throw std::invalid_argument (caption.toStdString());
     }
-    std::array<TamberKnob*, 11> knobs() { return editor.knobsInTableOrder(); }
+    // In host order, as the editor builds them.
+    std::array<TamberKnob*, knobParameters.size()> knobs()
+    {
+        std::array<TamberKnob*, knobParameters.size()> pointers {};
+        for (size_t i = 0; i < pointers.size(); ++i)
+            pointers[i] = &editor.knobs[i];
+        return pointers;
+    }
     // The preset bar's six, then the about button.
     std::array<TamberHeaderButton*, 7> headerButtons()
     {

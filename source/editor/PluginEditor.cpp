@@ -1,29 +1,15 @@
 #include "PluginEditor.h"
 
 #include "Parameters.h"
-#include "ui/EditorLayout.h"
 #include "ui/EmbeddedAssets.h"
 #include "ui/ValueTexts.h"
 
 #include <BinaryData.h>
 
+#include <algorithm>
+
 namespace
 {
-// Knob captions and the parameters they are bound to, in the order the knobs are set up and
-// attached (knobsInTableOrder).
-struct KnobBinding
-{
-    const char* caption;
-    Parameters::Index parameter;
-};
-
-const KnobBinding knobBindings[] {
-    { "Threshold", Parameters::threshold },   { "S/C", Parameters::sidechainHp },     { "Attack", Parameters::attack },
-    { "Release", Parameters::release },       { "Ratio", Parameters::ratio },         { "Harm", Parameters::harm },
-    { "Mix", Parameters::mix },               { "Gain", Parameters::makeup },         { "Peak Detector", Parameters::detector },
-    { "Sync Mode", Parameters::sync },        { "Stereo Width", Parameters::wide },
-};
-
 const char* idOf (Parameters::Index parameter)
 {
     return Parameters::table[parameter].id;
@@ -87,10 +73,11 @@ TamberAudioProcessorEditor::~TamberAudioProcessorEditor()
     aboutPanel.onClose = nullptr;
 }
 
-std::array<TamberKnob*, 11> TamberAudioProcessorEditor::knobsInTableOrder()
+TamberKnob& TamberAudioProcessorEditor::knobFor (Parameters::Index parameter)
 {
-    return { &thresholdKnob, &sidechainKnob, &attackKnob, &releaseKnob, &ratioKnob, &harmKnob,
-             &mixKnob,       &gainKnob,      &detectorKnob, &syncKnob,  &widthKnob };
+    const auto position = std::find (knobParameters.begin(), knobParameters.end(), parameter);
+    jassert (position != knobParameters.end());
+    return knobs[(size_t) (position - knobParameters.begin())];
 }
 
 EditorCanvas TamberAudioProcessorEditor::makeCanvas() const
@@ -102,42 +89,45 @@ EditorCanvas TamberAudioProcessorEditor::makeCanvas() const
 
 void TamberAudioProcessorEditor::setUpKnobs()
 {
-    for (auto* knob : knobsInTableOrder())
-    {
-        addAndMakeVisible (*knob);
-        knob->filmstrips = { largeKnobImage, smallKnobImage };
-        knob->screenImage = knobScreenImage;
-        knob->labelTypeface = labelTypeface;
-        knob->valueTypeface = valueTypeface;
-    }
-
-    for (auto* knob : { &detectorKnob, &syncKnob, &widthKnob })
-        knob->useSmallFilmstrip = true;
-
-    installValueTexts();
-
-    const auto knobs = knobsInTableOrder();
     for (size_t i = 0; i < knobs.size(); ++i)
-        knobs[i]->setName (knobBindings[i].caption);
+    {
+        auto& knob = knobs[i];
+        const auto parameter = knobParameters[i];
+        addAndMakeVisible (knob);
+        knob.filmstrips = { largeKnobImage, smallKnobImage };
+        knob.screenImage = knobScreenImage;
+        knob.labelTypeface = labelTypeface;
+        knob.valueTypeface = valueTypeface;
+        knob.useSmallFilmstrip = controlPlaces[parameter].kind == ControlKind::smallKnob;
+        knob.valueFormatter = valueTextFor (parameter);
+        knob.setName (controlPlaces[parameter].caption);
+    }
 }
 
-void TamberAudioProcessorEditor::installValueTexts()
+std::function<juce::String (double)> TamberAudioProcessorEditor::valueTextFor (Parameters::Index parameter)
 {
     using namespace ValueTexts;
 
-    thresholdKnob.valueFormatter = thresholdText;
-    sidechainKnob.valueFormatter = sidechainText;
-    attackKnob.valueFormatter = attackText;
-    // The labels follow the sync parameter itself rather than the sync knob, so they are right
-    // even before the knob's attachment has delivered its first value.
-    releaseKnob.valueFormatter = [this] (double value) { return releaseText (value, isTempoSynced()); };
-    ratioKnob.valueFormatter = ratioText;
-    harmKnob.valueFormatter = percentText;
-    mixKnob.valueFormatter = percentText;
-    gainKnob.valueFormatter = [this] (double value) { return gainText (value, autoMakeupSwitch.getToggleState()); };
-    detectorKnob.valueFormatter = detectorText;
-    syncKnob.valueFormatter = syncText;
-    widthKnob.valueFormatter = widthText;
+    switch (parameter)
+    {
+        case Parameters::detector: return detectorText;
+        case Parameters::sync: return syncText;
+        case Parameters::wide: return widthText;
+        case Parameters::threshold: return thresholdText;
+        case Parameters::attack: return attackText;
+        // The labels follow the sync parameter itself rather than the sync knob, so they are right
+        // even before the knob's attachment has delivered its first value.
+        case Parameters::release: return [this] (double value) { return releaseText (value, isTempoSynced()); };
+        case Parameters::ratio: return ratioText;
+        case Parameters::mix: return percentText;
+        case Parameters::makeup:
+            return [this] (double value) { return gainText (value, autoMakeupSwitch.getToggleState()); };
+        case Parameters::harm: return percentText;
+        case Parameters::sidechainHp: return sidechainText;
+        case Parameters::autoMakeup:
+        case Parameters::count: break;
+    }
+    return {};
 }
 
 void TamberAudioProcessorEditor::setUpAutoMakeupSwitch()
@@ -186,11 +176,10 @@ void TamberAudioProcessorEditor::setUpReadout()
 void TamberAudioProcessorEditor::attachControls()
 {
     auto& state = tamberProcessor.valueTreeState;
-    const auto knobs = knobsInTableOrder();
 
     for (size_t i = 0; i < knobs.size(); ++i)
         sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            state, idOf (knobBindings[i].parameter), *knobs[i]);
+            state, idOf (knobParameters[i]), knobs[i]);
 
     if (state.getParameter (idOf (Parameters::autoMakeup)) != nullptr)
         autoMakeupAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
@@ -206,18 +195,9 @@ void TamberAudioProcessorEditor::paint (juce::Graphics& g)
 
 void TamberAudioProcessorEditor::resized()
 {
-    thresholdKnob.setBounds (knobBounds[thresholdKnobSlot]);
-    attackKnob.setBounds (knobBounds[attackKnobSlot]);
-    ratioKnob.setBounds (knobBounds[ratioKnobSlot]);
-    releaseKnob.setBounds (knobBounds[releaseKnobSlot]);
-    gainKnob.setBounds (knobBounds[gainKnobSlot]);
-    sidechainKnob.setBounds (knobBounds[sidechainKnobSlot]);
-    harmKnob.setBounds (knobBounds[harmKnobSlot]);
-    mixKnob.setBounds (knobBounds[mixKnobSlot]);
-    detectorKnob.setBounds (detectorBounds);
-    syncKnob.setBounds (syncBounds);
-    widthKnob.setBounds (wideBounds);
-    autoMakeupSwitch.setBounds (autoBounds);
+    for (size_t i = 0; i < knobs.size(); ++i)
+        knobs[i].setBounds (controlPlaces[knobParameters[i]].bounds);
+    autoMakeupSwitch.setBounds (controlPlaces[Parameters::autoMakeup].bounds);
 
     inputMeter.setBounds (inputMeterBounds);
     grMeter.setBounds (grMeterBounds);
@@ -302,6 +282,7 @@ void TamberAudioProcessorEditor::updateReadout()
 void TamberAudioProcessorEditor::updateGainKnobEnablement()
 {
     const bool shouldBeEnabled = ! autoMakeupSwitch.getToggleState();
+    auto& gainKnob = knobFor (Parameters::makeup);
     if (gainKnob.isEnabled() != shouldBeEnabled)
         gainKnob.setEnabled (shouldBeEnabled);
 }
@@ -313,5 +294,5 @@ void TamberAudioProcessorEditor::updateReleaseKnobForSyncMode()
         return;
 
     shownSyncMode = mode;
-    releaseKnob.repaint();
+    knobFor (Parameters::release).repaint();
 }

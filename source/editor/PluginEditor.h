@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 #include "TamberPresetBar.h"
 #include "ui/EditorCanvas.h"
+#include "ui/EditorLayout.h"
 #include "ui/MeterBallistics.h"
 #include "ui/TamberAboutPanel.h"
 #include "ui/TamberHeaderButton.h"
@@ -37,7 +38,6 @@ private:
     void timerCallback() override;
 
     void setUpKnobs();
-    void installValueTexts();
     void setUpAutoMakeupSwitch();
     void setUpHeaderBar();
     void setUpAboutPanel();
@@ -45,7 +45,9 @@ private:
     void setUpReadout();
     void attachControls();
 
-    std::array<TamberKnob*, 11> knobsInTableOrder();
+    // The knob of a parameter that has one (every parameter but autoMakeup).
+    TamberKnob& knobFor (Parameters::Index parameter);
+    std::function<juce::String (double)> valueTextFor (Parameters::Index parameter);
     EditorCanvas makeCanvas() const;
 
     bool isRatioAtUnity() const;
@@ -74,14 +76,14 @@ private:
     TamberHeaderButton aboutButton { {} };
     TamberAboutPanel aboutPanel;
 
-    TamberKnob thresholdKnob, sidechainKnob, attackKnob, releaseKnob, ratioKnob, harmKnob, mixKnob, gainKnob,
-        detectorKnob, syncKnob, widthKnob;
+    std::array<TamberKnob, knobParameters.size()> knobs; // in the order of knobParameters
     TamberSwitch autoMakeupSwitch;
     TamberMeter inputMeter { TamberMeter::level }, grMeter { TamberMeter::gainReduction },
         outputMeter { TamberMeter::level };
     juce::Label grReadout;
 
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 11> sliderAttachments;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, knobParameters.size()>
+        sliderAttachments;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> autoMakeupAttachment;
 
     MeterBallistics meterBallistics;
