@@ -230,8 +230,8 @@ void ColourStage::colourBlock (float* const* channels, int numChannels, int tota
     const int numControls = std::max (numSamples, 1);
     const int samplesPerControl = std::max (1, total / numControls);
 
-    const ColourShaper::Settings settings { EngineColour::forRatioMode (ratioMode), colourAmount,
-                                            colourLowpassCoefficient, standardAtanOfSlope, standardTanhOfBias };
+    const ColourShaper::Settings settings { colourAmount, colourLowpassCoefficient, standardAtanOfSlope,
+                                            standardTanhOfBias };
     const auto kernel = numChannels == 2 ? kernelFor<2> (simdLevel, ratioMode) : kernelFor<1> (simdLevel, ratioMode);
 
     for (int start = 0; start < total; start += ColourChunk::length)
