@@ -1,5 +1,6 @@
 #include "PresetBrowser.h"
 
+#include "PresetIdentity.h"
 #include "StateDocument.h"
 #include "TollovaneFactoryPresets.h"
 #include "UserPresetFolder.h"
@@ -8,13 +9,6 @@
 
 namespace
 {
-const juce::Identifier presetNameProperty { "tollovanePresetName" };
-const juce::Identifier presetKindProperty { "tollovanePresetKind" };
-const juce::String factoryKind { "factory" };
-const juce::String userKind { "user" };
-const juce::String initialKind { "init" };
-const juce::String initialPresetName { "Init" };
-
 // The factory presets come first in the list, then the user's files.
 constexpr int factoryPresetCount = (int) std::size (TollovaneFactoryPresets::names);
 } // namespace
@@ -24,8 +18,8 @@ PresetBrowser::PresetBrowser (StateHolder& stateToBrowse, juce::File presetFolde
 {
     // The kind must read "user" exactly: anything else is not a file of the user's.
     const auto document = state.copyState();
-    presetName = document.getProperty (presetNameProperty, initialPresetName).toString();
-    isUserPreset = document.getProperty (presetKindProperty).toString() == userKind;
+    presetName = document.getProperty (PresetIdentity::nameProperty, PresetIdentity::initialName).toString();
+    isUserPreset = document.getProperty (PresetIdentity::kindProperty).toString() == PresetIdentity::userKind;
     refresh();
 }
 
@@ -93,8 +87,7 @@ bool PresetBrowser::applyWithIdentity (juce::ValueTree document, const juce::Str
     if (! document.isValid() || ! document.hasType (StateDocument::rootType))
         return false;
 
-    document.setProperty (presetNameProperty, name, nullptr);
-    document.setProperty (presetKindProperty, kind, nullptr);
+    PresetIdentity::write (document, name, kind);
     return state.applyState (document);
 }
 
@@ -114,9 +107,8 @@ void PresetBrowser::load (int index)
 
     if (index < factoryPresetCount)
     {
-        const juce::String name (TollovaneFactoryPresets::names[index]);
-        if (applyWithIdentity (TollovaneFactoryPresets::loadState (index), name, factoryKind))
-            setIdentity (name, false);
+        if (state.applyState (PresetIdentity::factoryPreset (index)))
+            setIdentity (TollovaneFactoryPresets::names[index], false);
         return;
     }
 
@@ -128,7 +120,7 @@ void PresetBrowser::load (int index)
 
     // The name stored in the file is ignored: a preset is called what its file is called.
     const auto name = file.getFileNameWithoutExtension();
-    if (applyWithIdentity (juce::ValueTree::fromXml (*xml), name, userKind))
+    if (applyWithIdentity (juce::ValueTree::fromXml (*xml), name, PresetIdentity::userKind))
         setIdentity (name, true);
 }
 
@@ -164,8 +156,8 @@ PresetBrowser::Changes PresetBrowser::resetToInitialPreset()
 {
     const auto before = snapshot();
     state.resetParametersToDefaults();
-    applyWithIdentity (state.copyState(), initialPresetName, initialKind);
-    setIdentity (initialPresetName, false);
+    applyWithIdentity (state.copyState(), PresetIdentity::initialName, PresetIdentity::initialKind);
+    setIdentity (PresetIdentity::initialName, false);
     return changesSince (before);
 }
 
@@ -189,7 +181,7 @@ PresetBrowser::Changes PresetBrowser::deleteCurrentUserPreset()
 // that hides itself.
 juce::String PresetBrowser::proposeSaveName() const
 {
-    if (presetName == initialPresetName)
+    if (presetName == PresetIdentity::initialName)
         return "My Preset";
     return isUserPreset ? presetName : presetName + " Copy";
 }
@@ -202,8 +194,7 @@ PresetBrowser::Changes PresetBrowser::saveUserPresetAs (const juce::String& type
         return {};
 
     auto document = state.copyState();
-    document.setProperty (presetNameProperty, name, nullptr);
-    document.setProperty (presetKindProperty, userKind, nullptr);
+    PresetIdentity::write (document, name, PresetIdentity::userKind);
 
     // The state changes only once the file is safely written.
     if (UserPresetFolder (presetDirectory).writePreset (name, document) && state.applyState (document))
