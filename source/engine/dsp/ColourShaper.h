@@ -121,8 +121,7 @@ TOLLOVANE_ALWAYS_INLINE void shape (const ColourChunk& chunk, ColourChunk::Chann
 // The wet mix of the shaper around its low-passed output, the soft clip, and the soft tanh layer
 // of "harm" (in double from here on).
 template <RatioMode Mode>
-TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourChunk& chunk, ColourChunk::Channel& c, const Settings& settings,
-                                         int length)
+TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourChunk& chunk, ColourChunk::Channel& c, int length)
 {
     constexpr const ShaperCoefficients& engine = EngineModel::forRatioMode (Mode).shaper;
 
