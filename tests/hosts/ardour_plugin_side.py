@@ -37,7 +37,7 @@ LOADED = re.compile(r'^loaded "(.*)"$', re.M)
 
 def factory_state(source_dir, name):
     """The state document the editor's preset menu leaves: the preset file plus the identity."""
-    root = ElementTree.parse(os.path.join(source_dir, "source", "settings", "presets", name + ".tollovane")).getroot()
+    root = ElementTree.parse(os.path.join(source_dir, "source", "presets", name + ".tollovane")).getroot()
     root.set("tollovanePresetName", name)
     root.set("tollovanePresetKind", "factory")
     return root

@@ -82,7 +82,7 @@ def run_ardour(command, env, before_attempt=None):
 
 
 def preset_values(source_dir, name):
-    document = ElementTree.parse(os.path.join(source_dir, "source", "settings", "presets", name + ".tollovane"))
+    document = ElementTree.parse(os.path.join(source_dir, "source", "presets", name + ".tollovane"))
     return {child.get("id"): float(child.get("value")) for child in document.getroot() if child.tag == "PARAM"}
 
 

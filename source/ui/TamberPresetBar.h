@@ -1,7 +1,7 @@
 #pragma once
 
+#include "TamberHeaderButton.h"
 #include "presets/PresetBrowser.h"
-#include "ui/TamberHeaderButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "TamberPresetBar.h"
 
-#include "ui/EditorLayout.h"
-#include "ui/EmbeddedAssets.h"
+#include "EditorLayout.h"
+#include "EmbeddedAssets.h"
 
 namespace
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PluginProcessor.h"
-#include "TamberPresetBar.h"
 #include "ui/EditorCanvas.h"
 #include "ui/EditorLayout.h"
 #include "ui/MeterBallistics.h"
@@ -9,6 +8,7 @@
 #include "ui/TamberHeaderButton.h"
 #include "ui/TamberKnob.h"
 #include "ui/TamberMeter.h"
+#include "ui/TamberPresetBar.h"
 #include "ui/TamberSwitch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
