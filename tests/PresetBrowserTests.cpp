@@ -441,6 +441,35 @@ INSTANTIATE_TEST_SUITE_P (
         CopyCase { "Unparsable", "Drum Room.tollovane", [] { return juce::String ("<PARAMETERS"); }, true }),
     [] (const auto& row) { return std::string (row.param.name); });
 
+// A factory preset saved unchanged under its own name holds the values as the parameters snapped
+// them, which are not always the factory file's digits ("Stereo Mix Bus" stores its threshold as
+// "-15.19999980926514" and saves it as -15.1999989): the copy is written, but not listed.
+class SavedFactoryPreset : public PresetLibrary, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P (SavedFactoryPreset, IsWrittenButNotListed)
+{
+    const int index = GetParam();
+    const juce::String name (TollovaneFactoryPresets::names[index]);
+    auto& browser = open();
+    ASSERT_TRUE (browser.loadPreset (index).identity);
+
+    browser.saveUserPresetAs (name);
+
+    EXPECT_TRUE (presetFolder().getChildFile (name + ".tollovane").existsAsFile());
+    EXPECT_EQ (listedNames(), "");
+    expectIdentity (name, false, index);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryFactoryPreset, SavedFactoryPreset, testing::Range (0, 9),
+                          [] (const auto& row)
+                          {
+                              return juce::String (TollovaneFactoryPresets::names[row.param])
+                                  .retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
+                                  .toStdString();
+                          });
+
 TEST_F (PresetLibrary, ListsPresetFilesOnlyInNaturalOrder)
 {
     for (const auto* name : { "b10", "b2", "B1" })
