@@ -1,5 +1,6 @@
 #include "PresetStates.h"
 #include "ProcessorHarness.h"
+#include "ReadOnlyFolder.h"
 #include "StateDocument.h"
 #include "TemporaryFolder.h"
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <unistd.h>
 
 namespace
 {
@@ -349,17 +349,16 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (PresetLibrary, AReadOnlyFolderLoadsButSavesNothing)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
-
     writePresetFile ("Kept.tollovane", userPreset (-31.0f));
-    presetFolder().setReadOnly (true, false);
-    auto& browser = open();
+    {
+        const ReadOnlyFolder readOnly (presetFolder());
+        ASSERT_TRUE (readOnly.holds()) << "cannot make " << presetFolder().getFullPathName() << " read-only";
+        auto& browser = open();
 
-    browser.loadPreset (9);
-    EXPECT_NEAR (parameter ("threshold"), -31.0f, 1.0e-4f);
-    browser.saveUserPresetAs ("Refused");
-    presetFolder().setReadOnly (false, false);
+        browser.loadPreset (9);
+        EXPECT_NEAR (parameter ("threshold"), -31.0f, 1.0e-4f);
+        browser.saveUserPresetAs ("Refused");
+    }
 
     EXPECT_FALSE (presetFolder().getChildFile ("Refused.tollovane").exists());
     expectIdentity ("Kept", true, 9);
