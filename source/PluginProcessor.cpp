@@ -188,8 +188,8 @@ void TamberAudioProcessor::processInternal (juce::AudioBuffer<float>& buffer, ju
                 view.copyFrom (ch, 0, bypassDelayedInput, ch, 0, n);
 
             // The output meters show what the host hears: the delayed input, reduced by nothing.
-            readings.outputLeftDb = MeterScale::levelOfPeak (delayedPeaks[0]);
-            readings.outputRightDb = MeterScale::levelOfPeak (delayedPeaks[c - 1]);
+            readings.outputLeftDb = MeterScale::uncappedLevelOfPeak (delayedPeaks[0]);
+            readings.outputRightDb = MeterScale::uncappedLevelOfPeak (delayedPeaks[c - 1]);
             readings.reductionLeftDb = readings.reductionRightDb = 0.0f;
         }
         loudest = MeterScale::loudest (loudest, readings);

@@ -25,10 +25,17 @@ struct Readings
     float reductionLeftDb = 0.0f, reductionRightDb = 0.0f;
 };
 
+// A sample peak as a level in dBFS, from the floor up without a ceiling: what the host hears
+// while the plug-in is bypassed is shown however hot it is.
+inline float uncappedLevelOfPeak (float peak)
+{
+    return peak > 0.0f ? std::max (20.0f * std::log10 (peak), levelFloorDb) : levelFloorDb;
+}
+
 // A sample peak as a level on the scale, from the floor to the loudest level published.
 inline float levelOfPeak (float peak)
 {
-    return peak > 0.0f ? std::clamp (20.0f * std::log10 (peak), levelFloorDb, levelCeilingDb) : levelFloorDb;
+    return std::min (uncappedLevelOfPeak (peak), levelCeilingDb);
 }
 
 // The louder of two readings, reading by reading: what a meter shows for a block of sub-blocks.

@@ -205,9 +205,9 @@ TEST_F (PresetBar, MenuListsTheFactoryPresetsAndOnlyThenTheUserPresets)
 
 // ---- the save dialog -----------------------------------------------------------------------
 
-// JUCE lays an alert window out on a screen, so these need an X display (CTest runs them again
-// under Xvfb); what the dialog's callback does is covered above and in the browser's tests
-// without one.
+// JUCE lays an alert window out on a screen, so these need an X display: CTest runs them under
+// Xvfb, and only there. What the dialog's callback does is covered above and in the browser's
+// tests without one.
 class SaveDialog : public PresetBar
 {
 protected:
