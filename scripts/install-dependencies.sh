@@ -39,6 +39,9 @@ if [ "${1:-}" != build ]; then
         # the LV2 bundle's Turtle read as validators read it: sordi, and sord_validate for
         # lv2_validate (lv2-dev)
         sordi
+        # pluginval, which scripts/run-validators.sh builds from its sources: its LADSPA host
+        # needs ladspa.h
+        ladspa-sdk
     )
 fi
 
