@@ -160,7 +160,7 @@ juce::String presetsDocument (const std::vector<Lv2FactoryPresets::Preset>& pres
                                    "<" + pluginUri + stateKeySuffix + ">\n"
                                    "\ta rdf:Property ;\n"
                                    "\trdfs:label \"Plug-in state\" ;\n"
-                                   "\trdfs:comment \"The plug-in's whole state, as its getStateInformation writes it, in JUCE's base-64 text.\" ;\n"
+                                   "\trdfs:comment \"The plug-in's whole state, as JUCE's LV2 wrapper stores and restores it.\" ;\n"
                                    "\trdfs:range atom:String ." };
 
     for (const auto& preset : presets)
