@@ -38,9 +38,9 @@ foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
     set_target_properties(Tollovane PROPERTIES ${property} "${libraries}")
 endforeach()
 
-# As the other formats: the wrapper around the three libraries. The target compiles the extension's
+# As the other formats: the wrapper around the top of the stack. The target compiles the extension's
 # wrapper alone, whose fixed-size name copies GCC warns about; our code compiles in the libraries.
-target_link_libraries(Tollovane_CLAP PRIVATE clap_juce_extensions tollovane_shell tollovane_editor)
+target_link_libraries(Tollovane_CLAP PRIVATE clap_juce_extensions tollovane_plugin)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(Tollovane_CLAP PRIVATE -Wno-stringop-truncation)
 endif()

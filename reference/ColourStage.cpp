@@ -2,7 +2,7 @@
 
 #include "dsp/Clamp.h"
 #include "dsp/ColourFilters.h"
-#include "dsp/EngineColour.h"
+#include "dsp/EngineModel.h"
 
 #include <cmath>
 
@@ -132,39 +132,31 @@ float ColourStage::softClip (float y)
 float ColourStage::shape (ColourChannel& channel, float t, float reductionDb, float harmonicAmount, float attackMs,
                           float colourAmount, RatioMode ratioMode)
 {
-    const auto engine = EngineColour::forRatioMode (ratioMode);
+    const auto& engine = EngineModel::forRatioMode (ratioMode).shaper;
 
     const float hG = clamp01 (reductionDb / 24.0f);
     const float aN = clamp01 (attackMs / 35.0f);
     const float u = std::min (std::abs (reductionDb - channel.colourPreviousGainReductionDb) / 6.0f, 1.0f);
     const float v = clamp01 (1.35f * std::abs (t));
 
-    // Drive of the shaper: the signal level, the depth and movement of the reduction, per engine.
-    float b, slope, biasBase, wetAmount, driveBoost;
-    switch (ratioMode)
-    {
-        case RatioMode::ninetyNine:
-            b = clamp01 (0.14f * v + 0.4f * hG + 0.18f * u + 0.22f * aN);
-            slope = 1.42f + 0.45f * b;
-            biasBase = 0.8f + 0.45f * b;
-            wetAmount = 0.55f * colourAmount + (0.45f * colourAmount + 0.05f) * clamp01 (0.85f * hG + 0.15f * u);
-            driveBoost = 1.02f + 0.08f * b;
-            break;
-        case RatioMode::allIn:
-            b = clamp01 (0.34f * v + 0.46f * hG + 0.32f * u);
-            slope = 1.55f + 0.9f * b;
-            biasBase = 1.3f + 0.7f * b;
-            wetAmount = colourAmount + 0.08f;
-            driveBoost = 1.28f + 0.18f * b;
-            break;
-        case RatioMode::standard:
-            b = clamp01 (0.18f * v + 0.22f * hG);
-            slope = 1.35f;
-            biasBase = 1.0f;
-            wetAmount = colourAmount + 0.08f;
-            driveBoost = 1.0f;
-            break;
-    }
+    // Drive of the shaper: the signal level, the depth and movement of the reduction, the attack,
+    // weighted per engine; a weight of 0 leaves its term out.
+    float driveSum = engine.driveByInputLevel * v + engine.driveByReductionDepth * hG;
+    if (engine.driveByReductionMovement != 0.0f)
+        driveSum += engine.driveByReductionMovement * u;
+    if (engine.driveByAttackSlowness != 0.0f)
+        driveSum += engine.driveByAttackSlowness * aN;
+    const float b = clamp01 (driveSum);
+
+    const auto linearInDrive = [b] (float base, float byDrive) { return byDrive != 0.0f ? base + byDrive * b : base; };
+    const float slope = linearInDrive (engine.slopeBase, engine.slopeByDrive);
+    const float biasBase = linearInDrive (engine.biasBase, engine.biasByDrive);
+    const float driveBoost = linearInDrive (engine.driveBoostBase, engine.driveBoostByDrive);
+    const float wetAmount = engine.wetFollowShare != 0.0f
+                                ? engine.wetShare * colourAmount
+                                      + (engine.wetFollowShare * colourAmount + engine.wetFollowLift)
+                                            * clamp01 (engine.wetFollowByDepth * hG + engine.wetFollowByMovement * u)
+                                : colourAmount + engine.wetLift;
 
     const float q = 1.0f + 0.55f * hG; // input drive grows with the gain reduction
 

@@ -15,7 +15,6 @@ constexpr double smoothingSeconds = 0.03;   // every smoothed parameter glides o
 constexpr int maxMixerLatency = 256;
 constexpr double rmsSeconds = 0.010;
 constexpr double sideLowpassHz = 160.0;     // the width stage leaves the side below this alone
-constexpr float unityRatio = 1.0001f; // ratios up to this count as 1:1
 constexpr float minimumTimeMs = 0.05f;
 constexpr float meterFloorDb = -60.0f;
 constexpr float meterCeilingDb = 12.0f;
@@ -341,7 +340,7 @@ void FourEngineCompressor::runCompressor (int c, int numSamples, const Parameter
                 reductionDb = smoothedRatio <= unityRatio
                                   ? 0.0f
                                   : staticGainReductionDb (levelDbValue, effectiveThreshold,
-                                                           std::max (model.kneeDb, 0.0f), effectiveRatio);
+                                                           std::max (model.widestKneeDb, 0.0f), effectiveRatio);
             }
 
             const float targetGain = reductionDb < 100.0f ? std::pow (10.0f, -reductionDb / 20.0f) : 0.0f;

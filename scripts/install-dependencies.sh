@@ -4,7 +4,7 @@
 #   scripts/install-dependencies.sh build   what building the plug-in, the renderer and the Debian
 #                                           package needs (command one)
 #   scripts/install-dependencies.sh         that and everything the tests, benchmarks, sanitizers,
-#                                           fuzzers and host checks use (command two)
+#                                           fuzzers, host checks and validators use (command two)
 set -euo pipefail
 
 packages=(
@@ -36,6 +36,12 @@ if [ "${1:-}" != build ]; then
         xvfb xauth xdotool imagemagick
         # the peers the benchmark script times next to the plug-in
         lsp-plugins-lv2 x42-plugins
+        # the LV2 bundle's Turtle read as validators read it: sordi, and sord_validate for
+        # lv2_validate (lv2-dev)
+        sordi
+        # pluginval, which scripts/run-validators.sh builds from its sources: its LADSPA host
+        # needs ladspa.h
+        ladspa-sdk
     )
 fi
 

@@ -15,6 +15,6 @@ fi
 "$root/scripts/build-asan.sh" tollovane-editor-cycle
 
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
-export LSAN_OPTIONS="suppressions=$root/tests/gui/leak-suppressions.txt:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$root/tests/editor/gui/leak-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-"$root/scripts/run-editor-check.sh" "$build_dir/tests/gui/tollovane-editor-cycle" "$@"
+"$root/scripts/run-editor-check.sh" "$build_dir/tests/editor/gui/tollovane-editor-cycle" "$@"

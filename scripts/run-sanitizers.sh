@@ -13,8 +13,8 @@ source "$root/scripts/compiler-cache.sh"
 "$root/scripts/install-dependencies.sh"
 
 if [ "$which" = address ] || [ "$which" = all ]; then
-    "$root/scripts/build-asan.sh" tollovane_engine_tests tollovane_state_tests tollovane_shell_tests \
-        tollovane_editor_tests tollovane-render
+    "$root/scripts/build-asan.sh" tollovane_engine_tests tollovane_settings_tests tollovane_processor_tests \
+        tollovane_editor_tests tollovane_tools_tests tollovane-render
     # The host tests load the plug-in into other programs, and the long render takes an hour.
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$(nproc)" -LE "hosts|long|gui"
@@ -26,5 +26,5 @@ if [ "$which" = thread ] || [ "$which" = all ]; then
         -DTOLLOVANE_BUILD_BENCHMARKS=OFF -DTOLLOVANE_SANITIZE=thread "${compiler_cache[@]}" > /dev/null
     cmake --build "$root/build-tsan" --parallel "$(nproc)" --target tollovane_editor_tests
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan-suppressions.txt" \
-        "$root/build-tsan/tests/tollovane_editor_tests" --gtest_filter='Threading.*'
+        "$root/build-tsan/tests/editor/tollovane_editor_tests" --gtest_filter='Threading.*'
 fi

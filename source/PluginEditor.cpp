@@ -1,36 +1,21 @@
 #include "PluginEditor.h"
 
 #include "Parameters.h"
-#include "ui/EditorLayout.h"
 #include "ui/EmbeddedAssets.h"
 #include "ui/ValueTexts.h"
 
 #include <BinaryData.h>
 
+#include <algorithm>
+
 namespace
 {
-// Knob captions and the parameters they are bound to, in the order the knobs are set up and
-// attached (knobsInTableOrder).
-struct KnobBinding
-{
-    const char* caption;
-    Parameters::Index parameter;
-};
-
-const KnobBinding knobBindings[] {
-    { "Threshold", Parameters::threshold },   { "S/C", Parameters::sidechainHp },     { "Attack", Parameters::attack },
-    { "Release", Parameters::release },       { "Ratio", Parameters::ratio },         { "Harm", Parameters::harm },
-    { "Mix", Parameters::mix },               { "Gain", Parameters::makeup },         { "Peak Detector", Parameters::detector },
-    { "Sync Mode", Parameters::sync },        { "Stereo Width", Parameters::wide },
-};
-
 const char* idOf (Parameters::Index parameter)
 {
     return Parameters::table[parameter].id;
 }
 
-const char* const headerTooltips[] { "Previous Preset", "Open Preset Menu", "Next Preset", "New Preset",
-                                     "Save Preset",     "Delete Preset",    "About Tollovane" };
+const char* const aboutTooltip = "About Tollovane";
 
 const char* const autoMakeupTooltip = "Headroom-aware Auto Makeup with linked output peak protection";
 
@@ -41,12 +26,6 @@ float readRelaxed (const std::atomic<float>& value)
 {
     return value.load (std::memory_order_relaxed);
 }
-
-const char* const saveDialogTitle = "Save Tollovane Preset";
-const char* const saveDialogMessage = "Enter a name for this preset.";
-const char* const saveNameField = "name";
-constexpr int saveResult = 1;
-constexpr int cancelResult = 0;
 } // namespace
 
 TamberAudioProcessorEditor::TamberAudioProcessorEditor (TamberAudioProcessor& processorToEdit)
@@ -64,16 +43,15 @@ TamberAudioProcessorEditor::TamberAudioProcessorEditor (TamberAudioProcessor& pr
       meterShortImage (loadEmbeddedImage (BinaryData::meter_short_png, BinaryData::meter_short_pngSize)),
       labelTypeface (loadEmbeddedTypeface (BinaryData::RobotoMedium_ttf, BinaryData::RobotoMedium_ttfSize)),
       valueTypeface (loadEmbeddedTypeface (BinaryData::RopaSansRegular_ttf, BinaryData::RopaSansRegular_ttfSize)),
-      presetBrowser (processorToEdit, PresetBrowser::userPresetDirectory())
+      presetBar (processorToEdit, PresetBrowser::userPresetDirectory())
 {
     const auto size = backgroundImage.isValid() ? backgroundImage.getBounds() : editorBounds;
     setSize (size.getWidth(), size.getHeight());
 
     setUpKnobs();
     setUpAutoMakeupSwitch();
-    setUpHeaderButtons();
+    setUpHeaderBar();
     setUpAboutPanel();
-    showPresetIdentity();
     setUpMeters();
     setUpReadout();
     attachControls();
@@ -84,27 +62,22 @@ TamberAudioProcessorEditor::TamberAudioProcessorEditor (TamberAudioProcessor& pr
 TamberAudioProcessorEditor::~TamberAudioProcessorEditor()
 {
     stopTimer();
-    closeSaveDialog();
+    presetBar.closeSaveDialog();
 
     // The attachments go first, so nothing that tear-down does to a control reaches a parameter.
     autoMakeupAttachment.reset();
     for (auto attachment = sliderAttachments.rbegin(); attachment != sliderAttachments.rend(); ++attachment)
         attachment->reset();
 
-    for (auto* button : headerButtonsInTableOrder())
-        button->onClick = nullptr;
+    aboutButton.onClick = nullptr;
     aboutPanel.onClose = nullptr;
 }
 
-std::array<TamberKnob*, 11> TamberAudioProcessorEditor::knobsInTableOrder()
+TamberKnob& TamberAudioProcessorEditor::knobFor (Parameters::Index parameter)
 {
-    return { &thresholdKnob, &sidechainKnob, &attackKnob, &releaseKnob, &ratioKnob, &harmKnob,
-             &mixKnob,       &gainKnob,      &detectorKnob, &syncKnob,  &widthKnob };
-}
-
-std::array<TamberHeaderButton*, 7> TamberAudioProcessorEditor::headerButtonsInTableOrder()
-{
-    return { &previousButton, &presetMenuButton, &nextButton, &newButton, &saveButton, &deleteButton, &aboutButton };
+    const auto position = std::find (knobParameters.begin(), knobParameters.end(), parameter);
+    jassert (position != knobParameters.end());
+    return knobs[(size_t) (position - knobParameters.begin())];
 }
 
 EditorCanvas TamberAudioProcessorEditor::makeCanvas() const
@@ -116,42 +89,45 @@ EditorCanvas TamberAudioProcessorEditor::makeCanvas() const
 
 void TamberAudioProcessorEditor::setUpKnobs()
 {
-    for (auto* knob : knobsInTableOrder())
-    {
-        addAndMakeVisible (*knob);
-        knob->filmstrips = { largeKnobImage, smallKnobImage };
-        knob->screenImage = knobScreenImage;
-        knob->labelTypeface = labelTypeface;
-        knob->valueTypeface = valueTypeface;
-    }
-
-    for (auto* knob : { &detectorKnob, &syncKnob, &widthKnob })
-        knob->useSmallFilmstrip = true;
-
-    installValueTexts();
-
-    const auto knobs = knobsInTableOrder();
     for (size_t i = 0; i < knobs.size(); ++i)
-        knobs[i]->setName (knobBindings[i].caption);
+    {
+        auto& knob = knobs[i];
+        const auto parameter = knobParameters[i];
+        addAndMakeVisible (knob);
+        knob.filmstrips = { largeKnobImage, smallKnobImage };
+        knob.screenImage = knobScreenImage;
+        knob.labelTypeface = labelTypeface;
+        knob.valueTypeface = valueTypeface;
+        knob.useSmallFilmstrip = controlPlaces[parameter].kind == ControlKind::smallKnob;
+        knob.valueFormatter = valueTextFor (parameter);
+        knob.setName (controlPlaces[parameter].caption);
+    }
 }
 
-void TamberAudioProcessorEditor::installValueTexts()
+std::function<juce::String (double)> TamberAudioProcessorEditor::valueTextFor (Parameters::Index parameter)
 {
     using namespace ValueTexts;
 
-    thresholdKnob.valueFormatter = thresholdText;
-    sidechainKnob.valueFormatter = sidechainText;
-    attackKnob.valueFormatter = attackText;
-    // The labels follow the sync parameter itself rather than the sync knob, so they are right
-    // even before the knob's attachment has delivered its first value.
-    releaseKnob.valueFormatter = [this] (double value) { return releaseText (value, isTempoSynced()); };
-    ratioKnob.valueFormatter = ratioText;
-    harmKnob.valueFormatter = percentText;
-    mixKnob.valueFormatter = percentText;
-    gainKnob.valueFormatter = [this] (double value) { return gainText (value, autoMakeupSwitch.getToggleState()); };
-    detectorKnob.valueFormatter = detectorText;
-    syncKnob.valueFormatter = syncText;
-    widthKnob.valueFormatter = widthText;
+    switch (parameter)
+    {
+        case Parameters::detector: return detectorText;
+        case Parameters::sync: return syncText;
+        case Parameters::wide: return widthText;
+        case Parameters::threshold: return thresholdText;
+        case Parameters::attack: return attackText;
+        // The labels follow the sync parameter itself rather than the sync knob, so they are right
+        // even before the knob's attachment has delivered its first value.
+        case Parameters::release: return [this] (double value) { return releaseText (value, isTempoSynced()); };
+        case Parameters::ratio: return ratioText;
+        case Parameters::mix: return percentText;
+        case Parameters::makeup:
+            return [this] (double value) { return gainText (value, autoMakeupSwitch.getToggleState()); };
+        case Parameters::harm: return percentText;
+        case Parameters::sidechainHp: return sidechainText;
+        case Parameters::autoMakeup:
+        case Parameters::count: break;
+    }
+    return {};
 }
 
 void TamberAudioProcessorEditor::setUpAutoMakeupSwitch()
@@ -161,28 +137,14 @@ void TamberAudioProcessorEditor::setUpAutoMakeupSwitch()
     autoMakeupSwitch.setTooltip (autoMakeupTooltip);
 }
 
-void TamberAudioProcessorEditor::setUpHeaderButtons()
+// The preset bar's six buttons, then the about button, on the header.
+void TamberAudioProcessorEditor::setUpHeaderBar()
 {
-    const auto buttons = headerButtonsInTableOrder();
-    for (size_t i = 0; i < buttons.size(); ++i)
-    {
-        addAndMakeVisible (*buttons[i]);
-        buttons[i]->setTooltip (headerTooltips[i]);
-    }
+    addAndMakeVisible (presetBar);
 
-    installHeaderIcon (previousButton, HeaderIcon::previous);
-    installHeaderIcon (nextButton, HeaderIcon::next);
-    installHeaderIcon (newButton, HeaderIcon::newPreset);
-    installHeaderIcon (saveButton, HeaderIcon::save);
-    installHeaderIcon (deleteButton, HeaderIcon::remove);
+    addAndMakeVisible (aboutButton);
+    aboutButton.setTooltip (aboutTooltip);
     installHeaderIcon (aboutButton, HeaderIcon::about);
-
-    previousButton.onClick = [this] { showPresetChanges (presetBrowser.stepPreset (-1)); };
-    presetMenuButton.onClick = [this] { showPresetMenu(); };
-    nextButton.onClick = [this] { showPresetChanges (presetBrowser.stepPreset (1)); };
-    newButton.onClick = [this] { showPresetChanges (presetBrowser.resetToInitialPreset()); };
-    saveButton.onClick = [this] { saveUserPreset(); };
-    deleteButton.onClick = [this] { showPresetChanges (presetBrowser.deleteCurrentUserPreset()); };
     aboutButton.onClick = [this] { openAboutPanel(); };
 }
 
@@ -214,11 +176,10 @@ void TamberAudioProcessorEditor::setUpReadout()
 void TamberAudioProcessorEditor::attachControls()
 {
     auto& state = tamberProcessor.valueTreeState;
-    const auto knobs = knobsInTableOrder();
 
     for (size_t i = 0; i < knobs.size(); ++i)
         sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            state, idOf (knobBindings[i].parameter), *knobs[i]);
+            state, idOf (knobParameters[i]), knobs[i]);
 
     if (state.getParameter (idOf (Parameters::autoMakeup)) != nullptr)
         autoMakeupAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
@@ -229,38 +190,24 @@ void TamberAudioProcessorEditor::attachControls()
 
 void TamberAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    makeCanvas().paint (g, getLocalBounds(), presetBrowser.getPresetName());
+    makeCanvas().paint (g, getLocalBounds(), presetBar.getPresetName());
 }
 
 void TamberAudioProcessorEditor::resized()
 {
-    thresholdKnob.setBounds (knobBounds[thresholdKnobSlot]);
-    attackKnob.setBounds (knobBounds[attackKnobSlot]);
-    ratioKnob.setBounds (knobBounds[ratioKnobSlot]);
-    releaseKnob.setBounds (knobBounds[releaseKnobSlot]);
-    gainKnob.setBounds (knobBounds[gainKnobSlot]);
-    sidechainKnob.setBounds (knobBounds[sidechainKnobSlot]);
-    harmKnob.setBounds (knobBounds[harmKnobSlot]);
-    mixKnob.setBounds (knobBounds[mixKnobSlot]);
-    detectorKnob.setBounds (detectorBounds);
-    syncKnob.setBounds (syncBounds);
-    widthKnob.setBounds (wideBounds);
-    autoMakeupSwitch.setBounds (autoBounds);
+    for (size_t i = 0; i < knobs.size(); ++i)
+        knobs[i].setBounds (controlPlaces[knobParameters[i]].bounds);
+    autoMakeupSwitch.setBounds (controlPlaces[Parameters::autoMakeup].bounds);
 
     inputMeter.setBounds (inputMeterBounds);
     grMeter.setBounds (grMeterBounds);
     outputMeter.setBounds (outputMeterBounds);
     grReadout.setBounds (grReadoutBounds);
 
-    previousButton.setBounds (previousButtonBounds);
-    presetMenuButton.setBounds (presetMenuButtonBounds);
-    nextButton.setBounds (nextButtonBounds);
-    newButton.setBounds (newButtonBounds);
-    saveButton.setBounds (saveButtonBounds);
-    deleteButton.setBounds (deleteButtonBounds);
+    presetBar.setBounds (presetBarBounds);
     aboutButton.setBounds (aboutButtonBounds);
 
-    aboutPanel.setBounds (aboutPanelBounds (getLocalBounds()));
+    aboutPanel.setBounds (TamberAboutPanel::boundsWithin (getLocalBounds()));
     aboutPanel.toFront (false);
 }
 
@@ -335,6 +282,7 @@ void TamberAudioProcessorEditor::updateReadout()
 void TamberAudioProcessorEditor::updateGainKnobEnablement()
 {
     const bool shouldBeEnabled = ! autoMakeupSwitch.getToggleState();
+    auto& gainKnob = knobFor (Parameters::makeup);
     if (gainKnob.isEnabled() != shouldBeEnabled)
         gainKnob.setEnabled (shouldBeEnabled);
 }
@@ -346,128 +294,5 @@ void TamberAudioProcessorEditor::updateReleaseKnobForSyncMode()
         return;
 
     shownSyncMode = mode;
-    releaseKnob.repaint();
-}
-
-// ---- preset bar ----------------------------------------------------------------------------
-
-juce::File TamberAudioProcessorEditor::getPresetDirectory() const
-{
-    return presetBrowser.getPresetDirectory();
-}
-
-void TamberAudioProcessorEditor::refreshPresetList()
-{
-    showPresetChanges (presetBrowser.refreshPresetList());
-}
-
-void TamberAudioProcessorEditor::loadPreset (int index)
-{
-    showPresetChanges (presetBrowser.loadPreset (index));
-}
-
-void TamberAudioProcessorEditor::setPresetIdentity (const juce::String& name, bool isUser)
-{
-    showPresetChanges (presetBrowser.setPresetIdentity (name, isUser));
-}
-
-void TamberAudioProcessorEditor::showPresetIdentity()
-{
-    presetMenuButton.setTitle (presetBrowser.getPresetName());
-    deleteButton.setEnabled (presetBrowser.canDeleteCurrentPreset());
-    repaint();
-}
-
-// The name is painted on the editor's preset screen; only a user preset that is listed can be
-// deleted.
-void TamberAudioProcessorEditor::showPresetChanges (PresetBrowser::Changes changes)
-{
-    if (changes.identity)
-        showPresetIdentity();
-    else if (changes.list)
-        deleteButton.setEnabled (presetBrowser.canDeleteCurrentPreset());
-}
-
-juce::PopupMenu TamberAudioProcessorEditor::createPresetMenu (const PresetBrowser::Menu& menu)
-{
-    juce::PopupMenu popup;
-    popup.addSectionHeader ("Factory Presets");
-    for (const auto& item : menu.factoryItems)
-        popup.addItem (item.id, item.name);
-
-    if (menu.userItems.empty())
-        return popup;
-
-    popup.addSeparator();
-    popup.addSectionHeader ("User Presets");
-    for (const auto& item : menu.userItems)
-        popup.addItem (item.id, item.name);
-
-    return popup;
-}
-
-void TamberAudioProcessorEditor::showPresetMenu()
-{
-    refreshPresetList();
-
-    // The menu stays open while the folder may change: a choice is resolved against what it showed.
-    const auto shown = presetBrowser.presetMenu();
-    createPresetMenu (shown).showMenuAsync (
-        juce::PopupMenu::Options().withTargetComponent (&presetMenuButton),
-        [safeThis = juce::Component::SafePointer<TamberAudioProcessorEditor> (this), shown] (int menuId)
-        {
-            if (safeThis != nullptr)
-                safeThis->loadMenuChoice (shown, menuId);
-        });
-}
-
-void TamberAudioProcessorEditor::loadMenuChoice (const PresetBrowser::Menu& shown, int menuId)
-{
-    showPresetChanges (presetBrowser.loadMenuChoice (shown, menuId));
-}
-
-void TamberAudioProcessorEditor::saveUserPreset()
-{
-    if (saveDialog != nullptr)
-    {
-        saveDialog->toFront (true);
-        return;
-    }
-
-    saveDialog = std::make_unique<juce::AlertWindow> (saveDialogTitle, saveDialogMessage, juce::MessageBoxIconType::NoIcon);
-    saveDialog->addTextEditor (saveNameField, presetBrowser.proposeSaveName());
-    saveDialog->addButton ("Save", saveResult, juce::KeyPress (juce::KeyPress::returnKey));
-    saveDialog->addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    saveDialog->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create (
-            [safeThis = juce::Component::SafePointer<TamberAudioProcessorEditor> (this)] (int result)
-            {
-                if (safeThis != nullptr)
-                    safeThis->finishSaveDialog (result);
-            }),
-        false);
-}
-
-void TamberAudioProcessorEditor::finishSaveDialog (int result)
-{
-    const auto typed = saveDialog != nullptr ? saveDialog->getTextEditorContents (saveNameField) : juce::String();
-    saveDialog.reset();
-
-    if (result == saveResult)
-        saveUserPresetAs (typed);
-}
-
-void TamberAudioProcessorEditor::saveUserPresetAs (const juce::String& typedName)
-{
-    showPresetChanges (presetBrowser.saveUserPresetAs (typedName));
-}
-
-// Closing the window while the dialog is open must neither save nor leave the dialog behind:
-// its callback runs later and finds no editor.
-void TamberAudioProcessorEditor::closeSaveDialog()
-{
-    if (const auto dialog = std::move (saveDialog))
-        dialog->exitModalState (cancelResult);
+    knobFor (Parameters::release).repaint();
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "PluginProcessor.h"
-#include "presets/PresetBrowser.h"
 #include "ui/EditorCanvas.h"
+#include "ui/EditorLayout.h"
 #include "ui/MeterBallistics.h"
 #include "ui/TamberAboutPanel.h"
 #include "ui/TamberHeaderButton.h"
 #include "ui/TamberKnob.h"
 #include "ui/TamberMeter.h"
+#include "ui/TamberPresetBar.h"
 #include "ui/TamberSwitch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,7 +17,7 @@
 #include <memory>
 
 // The plug-in's window: eleven knobs and a switch bound to the parameters, three meters polled
-// from the processor, and a preset bar wired to a PresetBrowser. Everything runs on the message
+// from the processor, the preset bar and the about panel. Everything runs on the message
 // thread. The editor registers no listener anywhere; it polls on its timer and the attachments
 // push parameter changes.
 class TamberAudioProcessorEditor final : public juce::AudioProcessorEditor, private juce::Timer
@@ -28,32 +29,25 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // The preset bar's operations. Every one reads the folder afresh.
-    juce::File getPresetDirectory() const;
-    void refreshPresetList();
-    void loadPreset (int index);
-    void showPresetMenu();
-    void saveUserPreset();
-    void setPresetIdentity (const juce::String& name, bool isUser);
+    TamberPresetBar& getPresetBar() { return presetBar; }
 
 private:
-    // The tests reach the children, one tick of the refresh, and the handlers behind the
-    // asynchronous menu and dialog, without a window or an event loop.
+    // The tests reach the children and one tick of the refresh without a window or an event loop.
     friend struct TamberEditorTestAccess;
 
     void timerCallback() override;
 
     void setUpKnobs();
-    void installValueTexts();
     void setUpAutoMakeupSwitch();
-    void setUpHeaderButtons();
+    void setUpHeaderBar();
     void setUpAboutPanel();
     void setUpMeters();
     void setUpReadout();
     void attachControls();
 
-    std::array<TamberKnob*, 11> knobsInTableOrder();
-    std::array<TamberHeaderButton*, 7> headerButtonsInTableOrder();
+    // The knob of a parameter that has one (every parameter but autoMakeup).
+    TamberKnob& knobFor (Parameters::Index parameter);
+    std::function<juce::String (double)> valueTextFor (Parameters::Index parameter);
     EditorCanvas makeCanvas() const;
 
     bool isRatioAtUnity() const;
@@ -67,13 +61,6 @@ private:
     void updateGainKnobEnablement();
     void updateReleaseKnobForSyncMode();
 
-    void showPresetIdentity();
-    void showPresetChanges (PresetBrowser::Changes changes);
-    static juce::PopupMenu createPresetMenu (const PresetBrowser::Menu& menu);
-    void loadMenuChoice (const PresetBrowser::Menu& shown, int menuId);
-    void finishSaveDialog (int result);
-    void saveUserPresetAs (const juce::String& typedName);
-    void closeSaveDialog();
     void openAboutPanel();
 
     TamberAudioProcessor& tamberProcessor;
@@ -85,21 +72,18 @@ private:
         meterLongImage, meterShortImage;
     juce::Typeface::Ptr labelTypeface, valueTypeface;
 
-    TamberHeaderButton previousButton { {} }, presetMenuButton { {} }, nextButton { {} }, newButton { {} },
-        saveButton { {} }, deleteButton { {} }, aboutButton { {} };
+    TamberPresetBar presetBar;
+    TamberHeaderButton aboutButton { {} };
     TamberAboutPanel aboutPanel;
 
-    PresetBrowser presetBrowser;
-    std::unique_ptr<juce::AlertWindow> saveDialog;
-
-    TamberKnob thresholdKnob, sidechainKnob, attackKnob, releaseKnob, ratioKnob, harmKnob, mixKnob, gainKnob,
-        detectorKnob, syncKnob, widthKnob;
+    std::array<TamberKnob, knobParameters.size()> knobs; // in the order of knobParameters
     TamberSwitch autoMakeupSwitch;
     TamberMeter inputMeter { TamberMeter::level }, grMeter { TamberMeter::gainReduction },
         outputMeter { TamberMeter::level };
     juce::Label grReadout;
 
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 11> sliderAttachments;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, knobParameters.size()>
+        sliderAttachments;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> autoMakeupAttachment;
 
     MeterBallistics meterBallistics;

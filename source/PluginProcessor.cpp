@@ -1,6 +1,5 @@
 #include "PluginProcessor.h"
 
-#include "PluginEditor.h"
 #include "StateDocument.h"
 
 #include <cmath>
@@ -33,7 +32,7 @@ TamberAudioProcessor::TamberAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, "PARAMETERS", createParameterLayout())
+      valueTreeState (*this, nullptr, StateDocument::rootType, createParameterLayout())
 {
     // The layout is built from the same table, so every id is there.
     for (size_t i = 0; i < rawValues.size(); ++i)
@@ -189,8 +188,8 @@ void TamberAudioProcessor::processInternal (juce::AudioBuffer<float>& buffer, ju
                 view.copyFrom (ch, 0, bypassDelayedInput, ch, 0, n);
 
             // The output meters show what the host hears: the delayed input, reduced by nothing.
-            readings.outputLeftDb = MeterScale::levelOfPeak (delayedPeaks[0]);
-            readings.outputRightDb = MeterScale::levelOfPeak (delayedPeaks[c - 1]);
+            readings.outputLeftDb = MeterScale::uncappedLevelOfPeak (delayedPeaks[0]);
+            readings.outputRightDb = MeterScale::uncappedLevelOfPeak (delayedPeaks[c - 1]);
             readings.reductionLeftDb = readings.reductionRightDb = 0.0f;
         }
         loudest = MeterScale::loudest (loudest, readings);
@@ -219,12 +218,8 @@ bool TamberAudioProcessor::acceptsMidi() const { return false; }
 bool TamberAudioProcessor::producesMidi() const { return false; }
 bool TamberAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* TamberAudioProcessor::createEditor()
-{
-    return new TamberAudioProcessorEditor (*this);
-}
-
-bool TamberAudioProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* TamberAudioProcessor::createEditor() { return nullptr; }
+bool TamberAudioProcessor::hasEditor() const { return false; }
 
 int TamberAudioProcessor::getNumPrograms() { return 1; }
 int TamberAudioProcessor::getCurrentProgram() { return 0; }
@@ -248,6 +243,11 @@ void TamberAudioProcessor::setStateInformation (const void* data, int sizeInByte
         applyState (juce::ValueTree::fromXml (*xml));
 }
 
+juce::ValueTree TamberAudioProcessor::copyState()
+{
+    return valueTreeState.copyState();
+}
+
 bool TamberAudioProcessor::applyState (juce::ValueTree newState)
 {
     if (! newState.isValid() || ! newState.hasType (valueTreeState.state.getType()))
@@ -258,6 +258,14 @@ bool TamberAudioProcessor::applyState (juce::ValueTree newState)
     return true;
 }
 
+// No change gestures are sent, as for a preset load.
+void TamberAudioProcessor::resetParametersToDefaults()
+{
+    for (const auto& spec : Parameters::table)
+        if (auto* parameter = valueTreeState.getParameter (spec.id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (spec.defaultValue));
+}
+
 bool TamberAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& in = layouts.getMainInputChannelSet();
@@ -265,9 +273,4 @@ bool TamberAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     const bool mono = in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::mono();
     const bool stereo = in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::stereo();
     return mono || stereo;
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new TamberAudioProcessor();
 }

@@ -5,11 +5,14 @@
 #include "Parameters.h"
 #include "dsp/FourEngineCompressor.h"
 #include "dsp/ParameterSnapshot.h"
+#include "presets/StateHolder.h"
 
 #include <array>
 #include <atomic>
 
-class TamberAudioProcessor final : public juce::AudioProcessor
+// The processor JUCE's wrappers host. It has no editor of its own: TamberPlugin, the processor the
+// plug-in formats create, adds it.
+class TamberAudioProcessor : public juce::AudioProcessor, public StateHolder
 {
 public:
     TamberAudioProcessor();
@@ -43,10 +46,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // Replaces the whole state with a document's tree (a restored blob, a factory preset or a
-    // preset file). Returns false, changing nothing, when the tree is not a state tree. Message
-    // thread, or the thread the host restores state on.
-    bool applyState (juce::ValueTree newState);
+    juce::ValueTree copyState() override;
+    // Also takes a restored blob's document, on the thread the host restores state on.
+    bool applyState (juce::ValueTree newState) override;
+    void resetParametersToDefaults() override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

@@ -12,6 +12,9 @@
 // recursive XML parser sees it, and returns nullptr for anything it will not accept.
 namespace StateDocument
 {
+// The type of the document's root, the parameter tree's type.
+inline const juce::Identifier rootType { "PARAMETERS" };
+
 // The document inside a blob written by juce::AudioProcessor::copyXmlToBinary.
 std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes);
 

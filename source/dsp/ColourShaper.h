@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ColourChunk.h"
-#include "EngineColour.h"
+#include "EngineModel.h"
 #include "HarmonicGlue.h"
 #include "VectorMath.h"
 
@@ -13,16 +13,18 @@ namespace ColourShaper
 // What a chunk needs besides its arrays.
 struct Settings
 {
-    EngineColour engine;
     float colourAmount;
     float lowpassCoefficient;
     float standardAtanOfSlope; // the standard engine's fixed atan(slope) and tanh(bias), from the
     float standardTanhOfBias;  // float library as a per-sample evaluation gets them
 };
 
+// The tanh branch's bias is this much of the engine's bias base.
+inline constexpr float biasScale = 0.016f;
+
 // The standard engine drives its atan with a fixed slope and its tanh with a fixed bias.
-inline constexpr float standardSlope = 1.35f;
-inline constexpr float standardBias = 0.016f * 1.0f;
+inline constexpr float standardSlope = EngineModel::forRatioMode (RatioMode::standard).shaper.slopeBase;
+inline constexpr float standardBias = biasScale * EngineModel::forRatioMode (RatioMode::standard).shaper.biasBase;
 
 // The float functions of the shaper, through the double vector versions rounded once to float:
 // the correctly rounded tanh and atan for all but about two in a million tanh values, where the
@@ -46,12 +48,24 @@ TOLLOVANE_ALWAYS_INLINE simd::Floats softClipOf (simd::Floats y)
     return finite ? result : simd::Floats {};
 }
 
+// base + byDrive * drive of the engine's shaper, or base alone where the value does not follow
+// the drive.
+template <RatioMode Mode, float ShaperCoefficients::*base, float ShaperCoefficients::*byDrive>
+TOLLOVANE_ALWAYS_INLINE simd::Floats linearInDrive (simd::Floats drive)
+{
+    constexpr const ShaperCoefficients& engine = EngineModel::forRatioMode (Mode).shaper;
+    if constexpr (engine.*byDrive != 0.0f)
+        return engine.*base + engine.*byDrive * drive;
+    else
+        return simd::broadcast (engine.*base);
+}
+
 // The shaper's drive and the shaper itself, up to its output before the low-pass.
 template <RatioMode Mode>
 TOLLOVANE_ALWAYS_INLINE void shape (const ColourChunk& chunk, ColourChunk::Channel& c, const Settings& settings,
                                     int length)
 {
-    const auto& engine = settings.engine;
+    constexpr const ShaperCoefficients& engine = EngineModel::forRatioMode (Mode).shaper;
     const float colourAmount = settings.colourAmount;
 
     for (int i = 0; i < length; i += simd::lanes)
@@ -65,39 +79,33 @@ TOLLOVANE_ALWAYS_INLINE void shape (const ColourChunk& chunk, ColourChunk::Chann
             simd::abs (reductionDb - simd::load (c.previousReductionDb.data() + i)) / 6.0f, simd::broadcast (1.0f));
         const auto inputLevel = simd::limit (0.0f, 1.0f, 1.35f * simd::abs (input));
 
-        simd::Floats drive, slope, biasBase, wetAmount;
-        if constexpr (Mode == RatioMode::ninetyNine)
-        {
-            drive = simd::limit (0.0f, 1.0f,
-                                 0.14f * inputLevel + 0.4f * reductionDepth + 0.18f * reductionMovement
-                                     + 0.22f * attackSlowness);
-            slope = 1.42f + 0.45f * drive;
-            biasBase = 0.8f + 0.45f * drive;
-            wetAmount = 0.55f * colourAmount
-                        + (0.45f * colourAmount + 0.05f)
-                              * simd::limit (0.0f, 1.0f, 0.85f * reductionDepth + 0.15f * reductionMovement);
-        }
-        else if constexpr (Mode == RatioMode::allIn)
-        {
-            drive = simd::limit (0.0f, 1.0f, 0.34f * inputLevel + 0.46f * reductionDepth + 0.32f * reductionMovement);
-            slope = 1.55f + 0.9f * drive;
-            biasBase = 1.3f + 0.7f * drive;
-            wetAmount = simd::broadcast (colourAmount + 0.08f);
-        }
+        auto driveSum = engine.driveByInputLevel * inputLevel + engine.driveByReductionDepth * reductionDepth;
+        if constexpr (engine.driveByReductionMovement != 0.0f)
+            driveSum = driveSum + engine.driveByReductionMovement * reductionMovement;
+        if constexpr (engine.driveByAttackSlowness != 0.0f)
+            driveSum = driveSum + engine.driveByAttackSlowness * attackSlowness;
+        const auto drive = simd::limit (0.0f, 1.0f, driveSum);
+
+        using S = ShaperCoefficients;
+        const auto slope = linearInDrive<Mode, &S::slopeBase, &S::slopeByDrive> (drive);
+        const auto biasBase = linearInDrive<Mode, &S::biasBase, &S::biasByDrive> (drive);
+
+        simd::Floats wetAmount;
+        if constexpr (engine.wetFollowShare != 0.0f)
+            wetAmount = engine.wetShare * colourAmount
+                        + (engine.wetFollowShare * colourAmount + engine.wetFollowLift)
+                              * simd::limit (0.0f, 1.0f,
+                                             engine.wetFollowByDepth * reductionDepth
+                                                 + engine.wetFollowByMovement * reductionMovement);
         else
-        {
-            drive = simd::limit (0.0f, 1.0f, 0.18f * inputLevel + 0.22f * reductionDepth);
-            slope = simd::broadcast (standardSlope);
-            biasBase = simd::broadcast (1.0f);
-            wetAmount = simd::broadcast (colourAmount + 0.08f);
-        }
+            wetAmount = simd::broadcast (colourAmount + engine.wetLift);
 
         const auto inputDrive = 1.0f + 0.55f * reductionDepth; // grows with the gain reduction
 
         const auto atanOfSlope = Mode == RatioMode::standard ? simd::broadcast (settings.standardAtanOfSlope)
                                                              : atanOf (slope);
         const auto atanBranch = atanOf (inputDrive * input * slope) / atanOfSlope;
-        const auto bias = 0.016f * biasBase;
+        const auto bias = biasScale * biasBase;
         const auto tanhOfBias = Mode == RatioMode::standard ? simd::broadcast (settings.standardTanhOfBias)
                                                             : tanhOf (bias);
         const auto tanhBranch = tanhOf (inputDrive * input * engine.tanhGain + bias) - tanhOfBias;
@@ -113,10 +121,9 @@ TOLLOVANE_ALWAYS_INLINE void shape (const ColourChunk& chunk, ColourChunk::Chann
 // The wet mix of the shaper around its low-passed output, the soft clip, and the soft tanh layer
 // of "harm" (in double from here on).
 template <RatioMode Mode>
-TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourChunk& chunk, ColourChunk::Channel& c, const Settings& settings,
-                                         int length)
+TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourChunk& chunk, ColourChunk::Channel& c, int length)
 {
-    const auto& engine = settings.engine;
+    constexpr const ShaperCoefficients& engine = EngineModel::forRatioMode (Mode).shaper;
 
     for (int i = 0; i < length; i += simd::lanes)
     {
@@ -126,9 +133,8 @@ TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourChunk& chunk, ColourChunk::
         const auto shaped = simd::load (c.shaped.data() + i);
         const auto lowpassed = simd::load (c.lowpassed.data() + i);
 
-        const auto driveBoost = Mode == RatioMode::ninetyNine ? 1.02f + 0.08f * drive
-                                : Mode == RatioMode::allIn    ? 1.28f + 0.18f * drive
-                                                              : simd::broadcast (1.0f);
+        using S = ShaperCoefficients;
+        const auto driveBoost = linearInDrive<Mode, &S::driveBoostBase, &S::driveBoostByDrive> (drive);
         const auto edge = engine.edgeByDrive * drive + engine.edgeBase;
         const auto drivenTanh = tanhOf ((0.3f * inputDrive * driveBoost + 1.0f) * shaped + edge * (shaped - lowpassed));
         const auto plainTanh = tanhOf (0.95f * shaped);

@@ -104,7 +104,7 @@ TOLLOVANE_ALWAYS_INLINE void colourChunkBody (ColourChunk& chunk, ColourStage::C
     lowpassShaped<Channels> (chunk, colour, settings.lowpassCoefficient, length);
 
     for (int ch = 0; ch < Channels; ++ch)
-        ColourShaper::mixAndClip<Mode> (chunk, chunk.channels[(size_t) ch], settings, length);
+        ColourShaper::mixAndClip<Mode> (chunk, chunk.channels[(size_t) ch], length);
 
     bandLimitClipped<Channels> (chunk, colour, length);
 
@@ -230,8 +230,8 @@ void ColourStage::colourBlock (float* const* channels, int numChannels, int tota
     const int numControls = std::max (numSamples, 1);
     const int samplesPerControl = std::max (1, total / numControls);
 
-    const ColourShaper::Settings settings { EngineColour::forRatioMode (ratioMode), colourAmount,
-                                            colourLowpassCoefficient, standardAtanOfSlope, standardTanhOfBias };
+    const ColourShaper::Settings settings { colourAmount, colourLowpassCoefficient, standardAtanOfSlope,
+                                            standardTanhOfBias };
     const auto kernel = numChannels == 2 ? kernelFor<2> (simdLevel, ratioMode) : kernelFor<1> (simdLevel, ratioMode);
 
     for (int start = 0; start < total; start += ColourChunk::length)
@@ -283,12 +283,4 @@ void ColourStage::readChannel (int channel, const float* samples, const float* r
     c.previousReductionDb[0] = colour.colourPreviousGainReductionDb;
     std::copy (c.reductionDb.begin(), c.reductionDb.begin() + padded - 1, c.previousReductionDb.begin() + 1);
     colour.colourPreviousGainReductionDb = c.reductionDb[(size_t) length - 1];
-}
-
-float ColourStage::softClip (float y)
-{
-    if (! std::isfinite (y))
-        return 0.0f;
-    const float clipped = juce::jlimit (-1.4f, 1.4f, 0.92f * y);
-    return clipped - 0.085f * clipped * clipped * clipped;
 }

@@ -43,9 +43,6 @@ public:
                                     const std::vector<float>& harm, const std::vector<float>& attack,
                                     int numChannels, int numSamples, float colourAmount, RatioMode ratioMode);
 
-    // The soft clip that ends the shaper: bounded to +-1.1668 whatever comes in, 0 for non-finite input.
-    static float softClip (float y);
-
     const ColourChannel& getChannel (int channel) const { return colourChannel[channel]; }
 
     void setSimdLevel (SimdLevel level) { simdLevel = level; }

@@ -20,9 +20,6 @@
 class FourEngineCompressor
 {
 public:
-    // The constants of the engine a ratio step selects; the per-sample loop reads them.
-    using EngineModel = ::EngineModel;
-
     void prepare (double sampleRate, int maxBlockSize, int numChannels, const ParameterSnapshot& snapshot);
     void reset();
 

@@ -1,6 +1,7 @@
 #include "HighRatioEngine.h"
 
 #include "Clamp.h"
+#include "EngineModel.h"
 #include "StaticCurve.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 namespace
 {
 constexpr float minimumTimeMs = 0.05f;             // shorter release times act as this
-constexpr float unityRatio = 1.0001f;             // ratios up to this count as 1:1
 constexpr float fullReductionShareDb = 12.0f;     // previous reduction that counts fully in knee and release
 constexpr float smallestMeanSquare = 0.00000001f; // -80 dB: keeps the square root defined
 constexpr float smallestRms = 0.0001f;            // -80 dBFS: keeps the crest factor finite
@@ -80,16 +80,20 @@ constexpr EngineTuning allInTuning {
     0.995f,
 };
 
-// The knee narrows as the drive and the overshoot build: 5.6 dB at rest, never under 1.5 dB.
+// The knee narrows as the drive and the overshoot build: 5.6 dB at rest, never under 1.5 dB, and
+// never wider than the engine's widest.
 float ninetyNineKneeDb (float drive, float overshootDb)
 {
-    return std::min (std::max (5.6f - 2.8f * drive - 1.2f * overshootDb / 18.0f, 1.5f), 6.5f);
+    constexpr float widestKneeDb = EngineModel::forRatioMode (RatioMode::ninetyNine).widestKneeDb;
+    return std::min (std::max (5.6f - 2.8f * drive - 1.2f * overshootDb / 18.0f, 1.5f), widestKneeDb);
 }
 
-// The knee narrows from 3 dB with the previous reduction's share and the drive, to 0.85 dB.
+// The knee narrows from the engine's widest with the previous reduction's share and the drive,
+// to 0.85 dB.
 float allInKneeDb (float drive, float reductionShare)
 {
-    return std::max (0.0f, std::min (3.0f - 2.15f * reductionShare, 6.0f - 4.5f * drive));
+    constexpr float widestKneeDb = EngineModel::forRatioMode (RatioMode::allIn).widestKneeDb;
+    return std::max (0.0f, std::min (widestKneeDb - 2.15f * reductionShare, 6.0f - 4.5f * drive));
 }
 
 // Slower attack settings add to a transient, fully from 30 ms.

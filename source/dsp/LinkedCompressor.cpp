@@ -11,7 +11,6 @@
 namespace
 {
 constexpr double rmsSeconds = 0.010;
-constexpr float unityRatio = 1.0001f; // ratios up to this count as 1:1
 constexpr float minimumTimeMs = 0.05f;
 constexpr float envelopeFloor = 0.000001f;
 constexpr float levelFloorDb = -60.0f;
@@ -20,10 +19,6 @@ constexpr float levelFloorDb = -60.0f;
 // squared detector to infinity, which never decays. Bounding the detector input at +60 dBFS, far
 // above anything a mix carries, keeps it finite and lets it recover within about a second.
 constexpr float detectorInputCeiling = 1000.0f;
-
-// The widest knee of each engine: the standard one's fixed 3.5 dB, at most 6.5 dB in "99:1" and
-// 3 dB in "ALL IN".
-constexpr float widestKneeDb[] = { 3.5f, 6.5f, 3.0f };
 } // namespace
 
 float LinkedCompressor::levelDbOf (float envelope)
@@ -105,8 +100,7 @@ float LinkedCompressor::envelopeSkipLevel (const Controls& controls, const Setti
     {
         skipThresholdDb = threshold;
         skipRatioMode = mode;
-        const float kneeDb = mode == RatioMode::standard ? std::max (settings.model.kneeDb, 0.0f)
-                                                         : widestKneeDb[engineIndex (mode)];
+        const float kneeDb = std::max (settings.model.widestKneeDb, 0.0f);
         const double kneeStartDb = (double) (threshold + settings.model.thresholdOffsetDb) - 0.5 * kneeDb;
         skipLevel = (float) (std::pow (10.0, kneeStartDb / 20.0) * 0.999);
     }
@@ -220,7 +214,7 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
         return controls.ratio[i] <= unityRatio
                    ? 0.0f
                    : staticGainReductionDb (levelDbValue, controls.thresholdDb[i] + model.thresholdOffsetDb,
-                                            std::max (model.kneeDb, 0.0f),
+                                            std::max (model.widestKneeDb, 0.0f),
                                             std::max (controls.ratio[i], 1.0f));
     };
 

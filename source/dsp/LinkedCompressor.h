@@ -36,7 +36,7 @@ public:
     {
         EngineModel model;
         RatioMode ratioMode;
-        float unsmoothedRatio; // up to 1.0001 the gain is exactly 1
+        float unsmoothedRatio; // up to unityRatio the gain is exactly 1
         bool rmsDetector;
         bool autoRelease;
     };

@@ -1,6 +1,7 @@
 #include "MakeupStage.h"
 
 #include "Clamp.h"
+#include "EngineModel.h"
 #include "FloatComparison.h"
 
 #include <cmath>
@@ -47,15 +48,14 @@ void MakeupStage::reset()
 
 float MakeupStage::automaticTargetDb (const Settings& settings)
 {
-    if (settings.unsmoothedRatio <= 1.0001f)
+    if (settings.unsmoothedRatio <= unityRatio)
         return 0.0f;
 
-    constexpr float engineBonusDb[] = { 0.0f, 0.45f, 1.0f };
     const float threshold = settings.thresholdDb + settings.thresholdOffsetDb;
     const float ratio = std::max (settings.ratio, 1.0f);
-    const float slope = ratio > 1.0001f ? 1.0f - 1.0f / ratio : 0.0f;
+    const float slope = ratio > unityRatio ? 1.0f - 1.0f / ratio : 0.0f;
     const float ratioWeight = clamp01 ((ratio - 1.0f) / 19.0f);
-    const float bonus = engineBonusDb[engineIndex (settings.ratioMode)];
+    const float bonus = EngineModel::forRatioMode (settings.ratioMode).autoMakeupBonusDb;
 
     // Assumes the programme peaks near 0 dBFS and wins back about a third of the theoretical
     // reduction, a little more at high ratios.

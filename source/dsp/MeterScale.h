@@ -3,22 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-// The scale of the six meter values: what the engine publishes, what the editor smooths and
-// what the meter widget lights. Plain C++, so the engine, the editor and the widget share it.
+// The scale of the six meter values, in dB: what the engine publishes, what the editor smooths
+// and hands to the meter widget. Plain C++, so the engine and the editor share it; how much of a
+// bar a value lights is the widget's (TamberMeter).
 namespace MeterScale
 {
 // Levels in dBFS. Silence reads as the floor, since a dB value never reaches minus infinity.
 inline constexpr float levelFloorDb = -60.0f;
 inline constexpr float levelCeilingDb = 12.0f; // the loudest level published
-inline constexpr float levelFullBarDb = 6.0f;  // a level meter is fully lit from here up
 
 // Gain reduction in positive dB.
 inline constexpr float smallestShownReductionDb = 0.05f; // less cannot be seen and counts as none
 inline constexpr float largestReductionDb = 36.0f;
-// The gain-reduction bar is lit in three equal thirds: 0 to 5, 5 to 12 and 12 to 24 dB.
-inline constexpr float firstThirdEndDb = 5.0f;
-inline constexpr float secondThirdEndDb = 12.0f;
-inline constexpr float reductionFullBarDb = 24.0f;
 
 // What the engine measured over one sub-block: peak levels in dBFS and gain reduction in dB,
 // already on this scale.
@@ -29,10 +25,17 @@ struct Readings
     float reductionLeftDb = 0.0f, reductionRightDb = 0.0f;
 };
 
+// A sample peak as a level in dBFS, from the floor up without a ceiling: what the host hears
+// while the plug-in is bypassed is shown however hot it is.
+inline float uncappedLevelOfPeak (float peak)
+{
+    return peak > 0.0f ? std::max (20.0f * std::log10 (peak), levelFloorDb) : levelFloorDb;
+}
+
 // A sample peak as a level on the scale, from the floor to the loudest level published.
 inline float levelOfPeak (float peak)
 {
-    return peak > 0.0f ? std::clamp (20.0f * std::log10 (peak), levelFloorDb, levelCeilingDb) : levelFloorDb;
+    return std::min (uncappedLevelOfPeak (peak), levelCeilingDb);
 }
 
 // The louder of two readings, reading by reading: what a meter shows for a block of sub-blocks.
@@ -56,25 +59,4 @@ inline float sanitiseReduction (float reductionDb)
                                                                                    : 0.0f;
 }
 
-// The lit part of a level bar, 0 to 1: linear in dB from the floor to the full-bar level.
-inline float levelBarFraction (float levelDb)
-{
-    // NaN would pass the limits and light an undefined part of the bar.
-    if (std::isnan (levelDb))
-        return 0.0f;
-    return std::clamp ((levelDb - levelFloorDb) / (levelFullBarDb - levelFloorDb), 0.0f, 1.0f);
-}
-
-// The lit part of a gain-reduction bar, 0 to 1, a third for each span of the scale.
-inline float reductionBarFraction (float reductionDb)
-{
-    const float g = std::min (sanitiseReduction (reductionDb), reductionFullBarDb);
-    constexpr float third = 1.0f / 3.0f;
-
-    if (g <= firstThirdEndDb)
-        return g / firstThirdEndDb * third;
-    if (g <= secondThirdEndDb)
-        return (g - firstThirdEndDb) / (secondThirdEndDb - firstThirdEndDb) * third + third;
-    return (g - secondThirdEndDb) / (reductionFullBarDb - secondThirdEndDb) * third + 2.0f * third;
-}
 } // namespace MeterScale

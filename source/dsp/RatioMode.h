@@ -9,6 +9,10 @@ enum class RatioMode
     allIn = 2
 };
 
+// Ratios up to this count as 1:1: the gain computer then reduces nothing and automatic makeup
+// adds nothing.
+inline constexpr float unityRatio = 1.0001f;
+
 // The engine's row in a table of per-engine constants.
 constexpr int engineIndex (RatioMode mode)
 {

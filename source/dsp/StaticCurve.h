@@ -1,12 +1,14 @@
 #pragma once
 
+#include "RatioMode.h"
+
 #include <algorithm>
 
 // The soft-knee static curve: gain reduction in dB (positive) for a level against the threshold,
 // with knee width kneeDb and effective ratio. Continuous at both knee edges.
 inline float staticGainReductionDb (float levelDb, float thresholdDb, float kneeDb, float ratio)
 {
-    if (ratio <= 1.0001f)
+    if (ratio <= unityRatio)
         return 0.0f;
 
     const float slope = 1.0f - 1.0f / ratio;

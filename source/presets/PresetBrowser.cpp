@@ -1,7 +1,6 @@
 #include "PresetBrowser.h"
 
-#include "Parameters.h"
-#include "PluginProcessor.h"
+#include "PresetIdentity.h"
 #include "StateDocument.h"
 #include "TollovaneFactoryPresets.h"
 #include "UserPresetFolder.h"
@@ -10,24 +9,17 @@
 
 namespace
 {
-const juce::Identifier presetNameProperty { "tollovanePresetName" };
-const juce::Identifier presetKindProperty { "tollovanePresetKind" };
-const juce::String factoryKind { "factory" };
-const juce::String userKind { "user" };
-const juce::String initialKind { "init" };
-const juce::String initialPresetName { "Init" };
-
 // The factory presets come first in the list, then the user's files.
 constexpr int factoryPresetCount = (int) std::size (TollovaneFactoryPresets::names);
 } // namespace
 
-PresetBrowser::PresetBrowser (TamberAudioProcessor& processorToBrowse, juce::File presetFolder)
-    : processor (processorToBrowse), presetDirectory (std::move (presetFolder))
+PresetBrowser::PresetBrowser (StateHolder& stateToBrowse, juce::File presetFolder)
+    : state (stateToBrowse), presetDirectory (std::move (presetFolder))
 {
     // The kind must read "user" exactly: anything else is not a file of the user's.
-    const auto state = processor.valueTreeState.copyState();
-    presetName = state.getProperty (presetNameProperty, initialPresetName).toString();
-    isUserPreset = state.getProperty (presetKindProperty).toString() == userKind;
+    const auto document = state.copyState();
+    presetName = document.getProperty (PresetIdentity::nameProperty, PresetIdentity::initialName).toString();
+    isUserPreset = document.getProperty (PresetIdentity::kindProperty).toString() == PresetIdentity::userKind;
     refresh();
 }
 
@@ -90,14 +82,13 @@ void PresetBrowser::refresh()
     }
 }
 
-bool PresetBrowser::applyWithIdentity (juce::ValueTree state, const juce::String& name, const juce::String& kind)
+bool PresetBrowser::applyWithIdentity (juce::ValueTree document, const juce::String& name, const juce::String& kind)
 {
-    if (! state.isValid() || ! state.hasType (processor.valueTreeState.state.getType()))
+    if (! document.isValid() || ! document.hasType (StateDocument::rootType))
         return false;
 
-    state.setProperty (presetNameProperty, name, nullptr);
-    state.setProperty (presetKindProperty, kind, nullptr);
-    return processor.applyState (state);
+    PresetIdentity::write (document, name, kind);
+    return state.applyState (document);
 }
 
 PresetBrowser::Changes PresetBrowser::loadPreset (int index)
@@ -116,9 +107,8 @@ void PresetBrowser::load (int index)
 
     if (index < factoryPresetCount)
     {
-        const juce::String name (TollovaneFactoryPresets::names[index]);
-        if (applyWithIdentity (TollovaneFactoryPresets::loadState (index), name, factoryKind))
-            setIdentity (name, false);
+        if (state.applyState (PresetIdentity::factoryPreset (index)))
+            setIdentity (TollovaneFactoryPresets::names[index], false);
         return;
     }
 
@@ -130,7 +120,7 @@ void PresetBrowser::load (int index)
 
     // The name stored in the file is ignored: a preset is called what its file is called.
     const auto name = file.getFileNameWithoutExtension();
-    if (applyWithIdentity (juce::ValueTree::fromXml (*xml), name, userKind))
+    if (applyWithIdentity (juce::ValueTree::fromXml (*xml), name, PresetIdentity::userKind))
         setIdentity (name, true);
 }
 
@@ -162,19 +152,12 @@ PresetBrowser::Changes PresetBrowser::stepPreset (int direction)
     return changesSince (before);
 }
 
-// Every parameter goes back to its default, in host order; a parameter that does not exist is
-// skipped. No change gestures are sent, as for a preset load.
 PresetBrowser::Changes PresetBrowser::resetToInitialPreset()
 {
     const auto before = snapshot();
-    auto& state = processor.valueTreeState;
-
-    for (const auto& spec : Parameters::table)
-        if (auto* parameter = state.getParameter (spec.id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (spec.defaultValue));
-
-    applyWithIdentity (state.copyState(), initialPresetName, initialKind);
-    setIdentity (initialPresetName, false);
+    state.resetParametersToDefaults();
+    applyWithIdentity (state.copyState(), PresetIdentity::initialName, PresetIdentity::initialKind);
+    setIdentity (PresetIdentity::initialName, false);
     return changesSince (before);
 }
 
@@ -198,7 +181,7 @@ PresetBrowser::Changes PresetBrowser::deleteCurrentUserPreset()
 // that hides itself.
 juce::String PresetBrowser::proposeSaveName() const
 {
-    if (presetName == initialPresetName)
+    if (presetName == PresetIdentity::initialName)
         return "My Preset";
     return isUserPreset ? presetName : presetName + " Copy";
 }
@@ -210,12 +193,11 @@ PresetBrowser::Changes PresetBrowser::saveUserPresetAs (const juce::String& type
     if (name.isEmpty())
         return {};
 
-    auto state = processor.valueTreeState.copyState();
-    state.setProperty (presetNameProperty, name, nullptr);
-    state.setProperty (presetKindProperty, userKind, nullptr);
+    auto document = state.copyState();
+    PresetIdentity::write (document, name, PresetIdentity::userKind);
 
     // The state changes only once the file is safely written.
-    if (UserPresetFolder (presetDirectory).writePreset (name, state) && processor.applyState (state))
+    if (UserPresetFolder (presetDirectory).writePreset (name, document) && state.applyState (document))
         setIdentity (name, true);
 
     return changesSince (before);

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "StateHolder.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <vector>
 
-class TamberAudioProcessor;
-
 // The preset bar's model: one list of the nine factory presets followed by the user's preset
 // files, and the identity of the current preset (its name and whether it is a user file), kept
-// in the processor's state so that it travels with the host's project and with saved files.
+// in the plug-in's state so that it travels with the host's project and with saved files.
 //
 // Every operation reads the folder afresh, as other instances or the user may change it at any
 // time, and returns what it changed; it never calls anyone back. Message thread only.
@@ -38,8 +38,8 @@ public:
         juce::Array<juce::File> userFiles;
     };
 
-    // Reads the identity from the processor's state and lists the folder.
-    PresetBrowser (TamberAudioProcessor& processorToBrowse, juce::File presetFolder);
+    // Reads the identity from the state and lists the folder.
+    PresetBrowser (StateHolder& stateToBrowse, juce::File presetFolder);
 
     // Where the user's presets live: the application-data folder's Vennic Sound/Tollovane/Presets.
     static juce::File userPresetDirectory();
@@ -85,7 +85,7 @@ private:
     void setIdentity (const juce::String& name, bool isUser);
     bool applyWithIdentity (juce::ValueTree state, const juce::String& name, const juce::String& kind);
 
-    TamberAudioProcessor& processor;
+    StateHolder& state;
     const juce::File presetDirectory;
 
     juce::Array<juce::File> userPresetFiles; // listed user files in display order

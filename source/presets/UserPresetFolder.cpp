@@ -1,5 +1,6 @@
 #include "UserPresetFolder.h"
 
+#include "Parameters.h"
 #include "StateDocument.h"
 #include "TollovaneFactoryPresets.h"
 #include "dsp/FloatComparison.h"
@@ -25,9 +26,12 @@ juce::ValueTree firstChildWithId (const juce::ValueTree& state, const juce::Stri
     return {};
 }
 
-// A missing value, or one that is not a finite number, never counts as equal: such a file may
-// carry something the user wants to keep.
-bool holdsSameValue (const juce::ValueTree& a, const juce::ValueTree& b)
+// Two stored values are the same setting when the parameter holds the same value for both: a
+// saved copy of a factory preset stores its values as the parameter snapped them, which need
+// not be the factory file's digits (-15.1999989 for "-15.19999980926514"). A missing value, or
+// one that is not a finite number, never counts as equal: such a file may carry something the
+// user wants to keep.
+bool holdsSameValue (const juce::String& id, const juce::ValueTree& a, const juce::ValueTree& b)
 {
     const auto* valueA = a.getPropertyPointer (valueProperty);
     const auto* valueB = b.getPropertyPointer (valueProperty);
@@ -41,7 +45,13 @@ bool holdsSameValue (const juce::ValueTree& a, const juce::ValueTree& b)
 
     const auto xf = (float) *x;
     const auto yf = (float) *y;
-    return std::isfinite (xf) && std::isfinite (yf) && exactlyEqual (xf, yf);
+    if (! std::isfinite (xf) || ! std::isfinite (yf))
+        return false;
+
+    if (const auto* spec = Parameters::find (id.toRawUTF8()))
+        return exactlyEqual (Parameters::legalValue (*spec, *x), Parameters::legalValue (*spec, *y));
+
+    return exactlyEqual (xf, yf);
 }
 
 bool holdsSameParameters (const juce::ValueTree& file, const juce::ValueTree& factory)
@@ -59,7 +69,7 @@ bool holdsSameParameters (const juce::ValueTree& file, const juce::ValueTree& fa
             return false;
 
         const auto factoryChild = firstChildWithId (factory, id);
-        if (! factoryChild.hasType (parameterType) || ! holdsSameValue (child, factoryChild))
+        if (! factoryChild.hasType (parameterType) || ! holdsSameValue (id, child, factoryChild))
             return false;
     }
 

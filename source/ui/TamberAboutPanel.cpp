@@ -27,10 +27,23 @@ const TextLine textLines[] {
 };
 constexpr int textSideMargin = 24;
 
+constexpr int panelWidth = 440;
+constexpr int panelPreferredHeight = 350;
+constexpr int panelMargin = 12;
+
 constexpr int closeButtonWidth = 88;
 constexpr int closeButtonHeight = 24;
 constexpr int closeButtonBottomGap = 38;
 } // namespace
+
+juce::Rectangle<int> TamberAboutPanel::boundsWithin (juce::Rectangle<int> editor)
+{
+    const int height = std::min (panelPreferredHeight, editor.getHeight() - 2 * panelMargin);
+    return { editor.getX() + (editor.getWidth() - panelWidth) / 2,
+             editor.getY() + (editor.getHeight() - height) / 2,
+             panelWidth,
+             height };
+}
 
 TamberAboutPanel::TamberAboutPanel()
 {

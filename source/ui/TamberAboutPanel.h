@@ -12,6 +12,10 @@ public:
     TamberAboutPanel();
     ~TamberAboutPanel() override;
 
+    // Centred in the editor, and never taller than the editor less a margin, so the close button
+    // always stays inside the window.
+    static juce::Rectangle<int> boundsWithin (juce::Rectangle<int> editor);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 

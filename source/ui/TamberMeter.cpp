@@ -2,6 +2,7 @@
 
 #include "dsp/MeterScale.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -15,7 +16,32 @@ constexpr float barCornerSize = 3.0f;
 const juce::Colour barBoxColour { 0xeb050606 };
 const juce::Colour barOutlineColour { 0x1fffffff };
 constexpr float unlitOpacity = 0.16f;
+
+constexpr float levelFullBarDb = 6.0f; // a level bar is fully lit from here up
+constexpr float firstThirdEndDb = 5.0f;
+constexpr float secondThirdEndDb = 12.0f;
+constexpr float reductionFullBarDb = 24.0f;
 } // namespace
+
+float TamberMeter::levelBarFraction (float levelDb)
+{
+    // NaN would pass the limits and light an undefined part of the bar.
+    if (std::isnan (levelDb))
+        return 0.0f;
+    return std::clamp ((levelDb - MeterScale::levelFloorDb) / (levelFullBarDb - MeterScale::levelFloorDb), 0.0f, 1.0f);
+}
+
+float TamberMeter::reductionBarFraction (float reductionDb)
+{
+    const float g = std::min (MeterScale::sanitiseReduction (reductionDb), reductionFullBarDb);
+    constexpr float third = 1.0f / 3.0f;
+
+    if (g <= firstThirdEndDb)
+        return g / firstThirdEndDb * third;
+    if (g <= secondThirdEndDb)
+        return (g - firstThirdEndDb) / (secondThirdEndDb - firstThirdEndDb) * third + third;
+    return (g - secondThirdEndDb) / (reductionFullBarDb - secondThirdEndDb) * third + 2.0f * third;
+}
 
 TamberMeter::TamberMeter (int kindOfMeter) : kind (kindOfMeter) {}
 
@@ -47,7 +73,7 @@ void TamberMeter::setLevels (float bar0, float bar1)
 
 float TamberMeter::litFraction (float value) const
 {
-    return kind == gainReduction ? MeterScale::reductionBarFraction (value) : MeterScale::levelBarFraction (value);
+    return kind == gainReduction ? reductionBarFraction (value) : levelBarFraction (value);
 }
 
 void TamberMeter::paint (juce::Graphics& g)

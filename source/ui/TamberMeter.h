@@ -11,9 +11,14 @@ class TamberMeter : public juce::Component
 public:
     enum Kind
     {
-        level = 0,         // dBFS, lit upward (MeterScale::levelBarFraction)
-        gainReduction = 1, // positive dB of reduction, lit downward (MeterScale::reductionBarFraction)
+        level = 0,         // dBFS, lit upward (levelBarFraction)
+        gainReduction = 1, // positive dB of reduction, lit downward (reductionBarFraction)
     };
+
+    // The lit part of a level bar, 0 to 1: linear in dB from the scale's floor to +6 dBFS.
+    static float levelBarFraction (float levelDb);
+    // The lit part of a gain-reduction bar, 0 to 1: a third each for 0 to 5, 5 to 12 and 12 to 24 dB.
+    static float reductionBarFraction (float reductionDb);
 
     explicit TamberMeter (int kindOfMeter);
     ~TamberMeter() override;

@@ -6,6 +6,8 @@
   with that preset, and it announces on its notify port (patch:Set) every value the preset
   changed, so a host that follows those messages shows the preset's values.
 - Every scale point of a choice parameter selects the choice it is labelled with.
+- The key the presets keep their state under is a described property, as a Turtle parser reads
+  the bundle's own files: a label, and the range atom:String the plug-in stores the state as.
 
 usage: lv2_bundle.py --build-dir DIR --source-dir DIR --work DIR (after host_equivalence.py --prepare)
 """
@@ -25,10 +27,18 @@ MATERIAL_SECONDS = 3.0
 # Announced values are the plug-in's 32-bit floats: the preset's "0.2" comes back as 0.199999988.
 VALUE_TOLERANCE = 1e-5
 
+RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#"
+RDFS = "http://www.w3.org/2000/01/rdf-schema#"
+STATE_STATE = "<http://lv2plug.in/ns/ext/state#state>"
+ATOM_STRING = "<http://lv2plug.in/ns/ext/atom#String>"
+# The bundle's own files, which tollovane-lv2-bundle writes; JUCE writes the others.
+OWN_TURTLE = ["manifest.ttl", "presets.ttl"]
+
 PARAM = re.compile(r'^param (\S+) min=(\S+) def=(\S+) max=(\S+) "(.*)"$', re.M)
 SCALE_POINT = re.compile(r'^scalepoint (\S+) "(.*)" = (\S+)$', re.M)
 PRESET = re.compile(r'^preset (\S+) "(.*)"$', re.M)
 NOTIFIED = re.compile(r'^notified (\S+) = (\S+)$', re.M)
+TRIPLE = re.compile(r'^(\S+) (\S+) (.*) \.$', re.M)
 
 # Choices whose scale points are played: the label a host offers and the index it must select.
 CHOICES_PLAYED = {"ratio": ("ALL IN", 10), "release": ("AUTO / 1 BAR", 7), "detector": ("RMS", 1)}
@@ -108,6 +118,30 @@ def check_scale_points(env, args, out, listing):
     return failures + [f"scale points: {f}" for f in hostlib.compare(reference, played, *LV2PROC_TOLERANCE, "scale points")]
 
 
+def check_state_key(args):
+    """The keys of the presets' states, read from the bundle's own Turtle by sordi, must be described."""
+    bundle = os.path.join(hostlib.lv2_path(args.build_dir), "Tollovane.lv2")
+    triples = []
+    for name in OWN_TURTLE:
+        triples += TRIPLE.findall(hostlib.run(["sordi", os.path.join(bundle, name)]))
+
+    states = {state for _, predicate, state in triples if predicate == STATE_STATE}
+    keys = {predicate for subject, predicate, _ in triples if subject in states}
+    failures = []
+    if len(states) != len(hostlib.FACTORY_PRESETS) or not keys:
+        failures.append(f"{len(states)} preset states with the keys {sorted(keys)} in {OWN_TURTLE}")
+    for key in sorted(keys):
+        about = {(predicate, value) for subject, predicate, value in triples if subject == key}
+        labels = [value for predicate, value in about if predicate == f"<{RDFS}label>"]
+        if (f"<{RDF}type>", f"<{RDF}Property>") not in about:
+            failures.append(f"the state key {key} is not described as an rdf:Property")
+        if not labels or labels[0] == '""':
+            failures.append(f"the state key {key} has no label")
+        if (f"<{RDFS}range>", ATOM_STRING) not in about:
+            failures.append(f"the state key {key} does not have the range atom:String")
+    return failures
+
+
 def main():
     args = hostlib.argument_parser().parse_args()
     os.makedirs(args.work, exist_ok=True)
@@ -121,10 +155,12 @@ def main():
     for uri, label in PRESET.findall(listing):
         failures += check_preset(env, args, out, uri, label, defaults)
     failures += check_scale_points(env, args, out, listing)
+    failures += check_state_key(args)
 
     if failures:
         sys.exit("\n".join(failures))
-    print("the nine factory presets restore and announce their values; every scale point selects its choice")
+    print("the nine factory presets restore and announce their values; every scale point selects its choice; "
+          "the state key is described")
 
 
 if __name__ == "__main__":

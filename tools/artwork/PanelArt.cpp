@@ -28,28 +28,27 @@ const Divider dividers[] { { 158.0f, 54.0f, 294.0f }, { 670.0f, 54.0f, 176.0f },
                            { 1172.0f, 54.0f, 294.0f } };
 
 // How each knob's scale is divided: continuous controls get tenths, stepped ones a tick per
-// step.
+// step. The knob's place and size come from the editor's table; this list is the drawing order.
 struct KnobScale
 {
-    juce::Rectangle<int> bounds;
-    bool small;
+    Parameters::Index parameter;
     int divisions;
     bool stepped;      // every tick marks a position the knob clicks into
     bool centreDetent; // a bipolar control marks its centre in amber
 };
 
 const KnobScale knobScales[] {
-    { knobBounds[thresholdKnobSlot], false, 10, false, false },
-    { knobBounds[attackKnobSlot], false, 10, false, false },
-    { knobBounds[ratioKnobSlot], false, 10, true, false }, // 11 ratio steps
-    { knobBounds[releaseKnobSlot], false, 7, true, false }, // 8 release steps
-    { knobBounds[gainKnobSlot], false, 10, false, true },
-    { knobBounds[sidechainKnobSlot], false, 10, false, false },
-    { knobBounds[harmKnobSlot], false, 10, false, false },
-    { knobBounds[mixKnobSlot], false, 10, false, false },
-    { detectorBounds, true, 1, true, false },
-    { syncBounds, true, 1, true, false },
-    { wideBounds, true, 10, false, false },
+    { Parameters::threshold, 10, false, false },
+    { Parameters::attack, 10, false, false },
+    { Parameters::ratio, 10, true, false }, // 11 ratio steps
+    { Parameters::release, 7, true, false }, // 8 release steps
+    { Parameters::makeup, 10, false, true },
+    { Parameters::sidechainHp, 10, false, false },
+    { Parameters::harm, 10, false, false },
+    { Parameters::mix, 10, false, false },
+    { Parameters::detector, 1, true, false },
+    { Parameters::sync, 1, true, false },
+    { Parameters::wide, 10, false, false },
 };
 
 float levelMeterY (const juce::Rectangle<int>& meter, float db)
@@ -175,10 +174,12 @@ void drawText (juce::Graphics& g, const juce::String& text, const juce::Font& fo
 
 void drawKnobScale (juce::Graphics& g, const KnobScale& scale)
 {
-    const auto centre = scale.bounds.getPosition().toFloat() + KnobGeometry::pivotInKnob (scale.small);
-    const float placementScale = (float) (scale.small ? KnobGeometry::smallFramePlacement : KnobGeometry::largeFramePlacement).getWidth()
+    const auto& place = controlPlaces[scale.parameter];
+    const bool small = place.kind == ControlKind::smallKnob;
+    const auto centre = place.bounds.getPosition().toFloat() + KnobGeometry::pivotInKnob (small);
+    const float placementScale = (float) (small ? KnobGeometry::smallFramePlacement : KnobGeometry::largeFramePlacement).getWidth()
                                  / (float) KnobGeometry::frameWidth;
-    const float knobRadius = (scale.small ? KnobArt::smallKnobRadius() : KnobArt::largeKnobRadius()) * placementScale;
+    const float knobRadius = (small ? KnobArt::smallKnobRadius() : KnobArt::largeKnobRadius()) * placementScale;
 
     // The well the knob turns in.
     const auto well = juce::Rectangle<float> (2.0f * (knobRadius + 1.5f), 2.0f * (knobRadius + 1.5f)).withCentre (centre);
@@ -337,7 +338,7 @@ juce::Image renderBackground (const ArtFonts& fonts)
     for (const auto& scale : knobScales)
     {
         drawKnobScale (g, scale);
-        drawScreenSeat (g, scale.bounds);
+        drawScreenSeat (g, controlPlaces[scale.parameter].bounds);
     }
 
     for (const auto& meter : { inputMeterBounds, grMeterBounds, outputMeterBounds })

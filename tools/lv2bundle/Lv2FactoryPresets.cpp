@@ -1,28 +1,19 @@
 #include "Lv2FactoryPresets.h"
 
 #include "PluginProcessor.h"
+#include "presets/PresetIdentity.h"
 #include "presets/TollovaneFactoryPresets.h"
 
 #include <iterator>
-
-namespace
-{
-// The identity the editor's preset menu writes into the state together with a factory preset.
-const juce::Identifier presetNameProperty { "tollovanePresetName" };
-const juce::Identifier presetKindProperty { "tollovanePresetKind" };
-const juce::String factoryKind { "factory" };
-} // namespace
 
 namespace Lv2FactoryPresets
 {
 juce::MemoryBlock stateAfterLoading (int index)
 {
-    auto state = TollovaneFactoryPresets::loadState (index);
+    // With the identity the editor's preset menu writes, so the editor names the preset.
+    const auto state = PresetIdentity::factoryPreset (index);
     if (! state.isValid())
         return {};
-
-    state.setProperty (presetNameProperty, TollovaneFactoryPresets::names[index], nullptr);
-    state.setProperty (presetKindProperty, factoryKind, nullptr);
 
     TamberAudioProcessor processor;
     if (! processor.applyState (state))

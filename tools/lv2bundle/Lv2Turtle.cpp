@@ -7,8 +7,10 @@ namespace
 // JUCE's LV2 wrapper stores and restores the plug-in's state under this key, below the plug-in's URI.
 const char* const stateKeySuffix = ":StateString";
 
-const char* const presetsPrefixes = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+const char* const presetsPrefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+                                    "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                                     "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+                                    "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                                     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                                     "@prefix state: <http://lv2plug.in/ns/ext/state#> .";
 
@@ -151,7 +153,15 @@ juce::String presetAnnouncements (const std::vector<Lv2FactoryPresets::Preset>& 
 
 juce::String presetsDocument (const std::vector<Lv2FactoryPresets::Preset>& presets, const juce::String& pluginUri)
 {
-    juce::StringArray statements { presetsPrefixes };
+    // A key of an LV2 state is a property, and undescribed it is an error to validators: the key the
+    // wrapper stores the state under is described here, its value an atom:String as the wrapper
+    // stores and expects it.
+    juce::StringArray statements { presetsPrefixes,
+                                   "<" + pluginUri + stateKeySuffix + ">\n"
+                                   "\ta rdf:Property ;\n"
+                                   "\trdfs:label \"Plug-in state\" ;\n"
+                                   "\trdfs:comment \"The plug-in's whole state, as JUCE's LV2 wrapper stores and restores it.\" ;\n"
+                                   "\trdfs:range atom:String ." };
 
     for (const auto& preset : presets)
         statements.add ("<" + preset.uri + ">\n"

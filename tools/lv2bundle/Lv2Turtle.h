@@ -21,7 +21,8 @@ std::optional<juce::String> withoutPresets (const juce::String& manifest);
 juce::String presetAnnouncements (const std::vector<Lv2FactoryPresets::Preset>& presets,
                                   const juce::String& pluginUri, const juce::String& presetsFileName);
 
-// The file holding every preset's state, stored as JUCE's LV2 wrapper stores the plug-in's state.
+// The file holding every preset's state, stored as JUCE's LV2 wrapper stores the plug-in's state,
+// and the description of the property the wrapper stores it under.
 juce::String presetsDocument (const std::vector<Lv2FactoryPresets::Preset>& presets, const juce::String& pluginUri);
 
 // The plug-in description with every choice parameter's scale points at the values that select

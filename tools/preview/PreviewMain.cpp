@@ -1,7 +1,7 @@
 #include "DemoSignal.h"
 #include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "PreviewPlayer.h"
+#include "TamberPlugin.h"
 #include "presets/TollovaneFactoryPresets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,7 +50,7 @@ public:
     {
         const auto arguments = getCommandLineParameterArray();
 
-        processor = std::make_unique<TamberAudioProcessor>();
+        processor = std::make_unique<TamberPlugin>();
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor->prepareToPlay (sampleRate, blockSize);
 
@@ -59,7 +59,7 @@ public:
 
         const auto presetIndex = TollovaneFactoryPresets::findByName (optionValue (arguments, "--preset"));
         if (auto* tamberEditor = dynamic_cast<TamberAudioProcessorEditor*> (editor); tamberEditor != nullptr && presetIndex >= 0)
-            tamberEditor->loadPreset (presetIndex);
+            tamberEditor->getPresetBar().loadPreset (presetIndex);
 
         player = std::make_unique<PreviewPlayer> (*processor, DemoSignal::render (sampleRate), sampleRate, blockSize);
         player->start();

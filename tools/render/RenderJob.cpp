@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "RenderError.h"
 #include "StateDocument.h"
+#include "presets/PresetIdentity.h"
 #include "presets/TollovaneFactoryPresets.h"
 
 namespace
@@ -32,7 +33,7 @@ juce::ValueTree loadPreset (const juce::String& preset)
         throw RenderError { "unknown preset \"" + preset + "\" (--list-presets shows the factory presets; "
                             "a preset file must end in .tollovane)" };
 
-    return TollovaneFactoryPresets::loadState (index);
+    return PresetIdentity::factoryPreset (index);
 }
 
 void applyPreset (TamberAudioProcessor& processor, const juce::String& preset)

@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "TamberPlugin.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +16,7 @@ using namespace ProcessorHarness;
 // build it checks that nothing breaks or produces non-finite audio.
 TEST (Threading, AudioStateAndEditorThreadsTogether)
 {
-    TamberAudioProcessor processor;
+    TamberPlugin processor;
     setParameter (processor, "autoMakeup", 1.0f);
     prepare (processor, 48000.0, 256);
 

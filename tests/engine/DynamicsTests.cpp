@@ -42,7 +42,7 @@ TEST (StaticCurve, IsContinuousAtBothKneeEdges)
 
     // 10 dB above the threshold at 4:1, outside the knee: 10 * (1 - 1/4) = 7.5 dB.
     EXPECT_FLOAT_EQ (staticGainReductionDb (-2.0f, -12.0f, 3.5f, 4.0f), 7.5f);
-    EXPECT_EQ (staticGainReductionDb (0.0f, -12.0f, 3.5f, 1.0001f), 0.0f);
+    EXPECT_EQ (staticGainReductionDb (0.0f, -12.0f, 3.5f, unityRatio), 0.0f);
 }
 
 //==============================================================================

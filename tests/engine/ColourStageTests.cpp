@@ -1,4 +1,5 @@
 #include "SimdLevelNames.h"
+#include "dsp/ColourShaper.h"
 #include "dsp/ColourStage.h"
 #include "dsp/VectorMath.h"
 
@@ -62,15 +63,24 @@ double magnitudeDb (const DoubleBiquad& f, double hz, double rate)
 }
 } // namespace
 
-TEST (ColourStage, SoftClipIsBoundedWhateverComesIn)
+// The soft clip that ends the shaper, lane by lane as the shaper runs it.
+TEST (ColourShaper, SoftClipIsBoundedWhateverComesIn)
 {
-    // 1.4 - 0.085 * 1.4^3 = 1.16676
-    for (const float y : { 0.5f, 1.5f, 10.0f, 1.0e30f, -3.0f, -1.0e30f })
-        EXPECT_LE (std::abs (ColourStage::softClip (y)), 1.16676f) << y;
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    static_assert (simd::lanes == 8);
+    const simd::Floats y { 0.5f, 1.5f, 10.0f, 1.0e30f, -3.0f, -1.0e30f, infinity, nan };
+    const auto clipped = ColourShaper::softClipOf (y);
 
-    EXPECT_FLOAT_EQ (ColourStage::softClip (100.0f), 1.16676f);
-    EXPECT_EQ (ColourStage::softClip (std::numeric_limits<float>::infinity()), 0.0f);
-    EXPECT_EQ (ColourStage::softClip (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    // 1.4 - 0.085 * 1.4^3 = 1.16676
+    for (int lane = 0; lane < 6; ++lane)
+        EXPECT_LE (std::abs (clipped[lane]), 1.16676f) << y[lane];
+
+    EXPECT_FLOAT_EQ (clipped[0], 0.46f - 0.085f * 0.46f * 0.46f * 0.46f); // below the limit: a gentle curve
+    EXPECT_FLOAT_EQ (clipped[3], 1.16676f);
+    EXPECT_FLOAT_EQ (clipped[5], -1.16676f);
+    EXPECT_EQ (clipped[6], 0.0f);
+    EXPECT_EQ (clipped[7], 0.0f);
 }
 
 TEST (ColourStage, SilenceAfterSettlingIsExactlyZero)

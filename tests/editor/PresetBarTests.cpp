@@ -50,12 +50,12 @@ protected:
 TEST_F (PresetBar, TheFolderLiesInTheUsersApplicationDataAndBrowsingNeverCreatesIt)
 {
     openEditor();
-    EXPECT_EQ (editor->getPresetDirectory(), presetFolder());
+    EXPECT_EQ (editor->getPresetBar().getPresetDirectory(), presetFolder());
 
     access().nextButton().onClick();
     access().previousButton().onClick();
     access().presetMenu();
-    editor->refreshPresetList();
+    editor->getPresetBar().refreshPresetList();
 
     EXPECT_FALSE (presetFolder().exists());
 }
@@ -139,15 +139,15 @@ INSTANTIATE_TEST_SUITE_P (
         ActionCase { "MenuChoice", nullptr, false,
                      [] (auto& probe, auto&) { probe.choosePresetMenuItem (probe.shownPresetMenu(), 100); }, "A", true },
         ActionCase { "SaveDialogConfirmed", "Drum Room", false, [] (auto& probe, auto&) { probe.saveAs ("Mine"); }, "Mine", true },
-        ActionCase { "LoadPreset", nullptr, false, [] (auto& probe, auto&) { probe.editor.loadPreset (1); }, "Drum Room", false },
+        ActionCase { "LoadPreset", nullptr, false, [] (auto& probe, auto&) { probe.presetBar().loadPreset (1); }, "Drum Room", false },
         ActionCase { "SetPresetIdentity", nullptr, false,
-                     [] (auto& probe, auto&) { probe.editor.setPresetIdentity ("A", true); }, "A", true },
+                     [] (auto& probe, auto&) { probe.presetBar().setPresetIdentity ("A", true); }, "A", true },
         // Only the list moves: the file of the preset shown is gone, so it can no longer be deleted.
         ActionCase { "RefreshAfterTheFileVanished", "A", true,
                      [] (auto& probe, const juce::File& folder)
                      {
                          folder.getChildFile ("A.tollovane").deleteFile();
-                         probe.editor.refreshPresetList();
+                         probe.presetBar().refreshPresetList();
                      },
                      "A", false }),
     [] (const auto& row) { return std::string (row.param.name); });
@@ -195,7 +195,7 @@ TEST_F (PresetBar, MenuListsTheFactoryPresetsAndOnlyThenTheUserPresets)
 
     writePresetFile ("b2.tollovane", userPreset (-30.0f));
     writePresetFile ("B1.tollovane", userPreset (-31.0f));
-    editor->refreshPresetList();
+    editor->getPresetBar().refreshPresetList();
 
     auto expected = factoryEntries();
     expected.insert (expected.end(), { { 0, {}, false, true }, { 0, "User Presets", true, false },
@@ -205,9 +205,9 @@ TEST_F (PresetBar, MenuListsTheFactoryPresetsAndOnlyThenTheUserPresets)
 
 // ---- the save dialog -----------------------------------------------------------------------
 
-// JUCE lays an alert window out on a screen, so these need an X display (CTest runs them again
-// under Xvfb); what the dialog's callback does is covered above and in the browser's tests
-// without one.
+// JUCE lays an alert window out on a screen, so these need an X display: CTest runs them under
+// Xvfb, and only there. What the dialog's callback does is covered above and in the browser's
+// tests without one.
 class SaveDialog : public PresetBar
 {
 protected:

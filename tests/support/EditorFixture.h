@@ -2,6 +2,7 @@
 
 #include "EditorTestAccess.h"
 #include "PluginEditor.h"
+#include "TamberPlugin.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ protected:
 
     TemporaryFolder temporaryHome;
     juce::File home;
-    TamberAudioProcessor processor;
+    TamberPlugin processor;
     std::unique_ptr<TamberAudioProcessorEditor> editor;
 
 private:

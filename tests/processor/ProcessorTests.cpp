@@ -144,7 +144,9 @@ TEST (Lifecycle, IdentityProgramsAndMidi)
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_TRUE (processor.getProgramName (0).isEmpty());
-    EXPECT_TRUE (processor.hasEditor());
+    // The editor belongs to the plug-in's processor (TamberPlugin): this one runs without.
+    EXPECT_FALSE (processor.hasEditor());
+    EXPECT_EQ (processor.createEditor(), nullptr);
     EXPECT_EQ (processor.getBypassParameter(), nullptr);
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
@@ -385,25 +387,41 @@ TEST (Meters, AnEmptyBufferPublishesTheFloors)
 
 TEST (Meters, BypassShowsTheDelayedInputAndNoReduction)
 {
-    TamberAudioProcessor processor;
-    setParameter (processor, "threshold", -36.0f);
-    prepare (processor, 48000.0, 512);
-
-    // 0.5 on the left, 0.25 on the right: -6.02 and -12.04 dBFS.
-    juce::AudioBuffer<float> buffer (2, 4096);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    const struct
     {
-        buffer.setSample (0, i, i % 2 == 0 ? 0.5f : -0.5f);
-        buffer.setSample (1, i, i % 2 == 0 ? 0.25f : -0.25f);
-    }
-    process (processor, buffer, 4096, true);
+        const char* name;
+        float left, right;                 // square-wave amplitudes
+        float inputLeftDb, inputRightDb;   // the input meters stop at +12 dBFS
+        float outputLeftDb, outputRightDb; // the bypassed output meters do not
+    } cases[] = {
+        // 0.5 and 0.25: -6.02 and -12.04 dBFS.
+        { "moderate", 0.5f, 0.25f, -6.02f, -12.04f, -6.02f, -12.04f },
+        // 7.943 and 4.5: +18 and +13.06 dBFS, above the engine's published ceiling.
+        { "hot", 7.943f, 4.5f, 12.0f, 12.0f, 18.0f, 13.06f },
+    };
 
-    EXPECT_NEAR (processor.meterInputLeftDb.load(), -6.02f, 0.01f);
-    EXPECT_NEAR (processor.meterInputRightDb.load(), -12.04f, 0.01f);
-    EXPECT_NEAR (processor.meterOutputLeftDb.load(), -6.02f, 0.01f);
-    EXPECT_NEAR (processor.meterOutputRightDb.load(), -12.04f, 0.01f);
-    EXPECT_EQ (processor.meterGainReductionLeftDb.load(), 0.0f);
-    EXPECT_EQ (processor.meterGainReductionRightDb.load(), 0.0f);
+    for (const auto& c : cases)
+    {
+        TamberAudioProcessor processor;
+        setParameter (processor, "threshold", -36.0f);
+        prepare (processor, 48000.0, 512);
+
+        juce::AudioBuffer<float> buffer (2, 4096);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float sign = i % 2 == 0 ? 1.0f : -1.0f;
+            buffer.setSample (0, i, sign * c.left);
+            buffer.setSample (1, i, sign * c.right);
+        }
+        process (processor, buffer, 4096, true);
+
+        EXPECT_NEAR (processor.meterInputLeftDb.load(), c.inputLeftDb, 0.01f) << c.name;
+        EXPECT_NEAR (processor.meterInputRightDb.load(), c.inputRightDb, 0.01f) << c.name;
+        EXPECT_NEAR (processor.meterOutputLeftDb.load(), c.outputLeftDb, 0.01f) << c.name;
+        EXPECT_NEAR (processor.meterOutputRightDb.load(), c.outputRightDb, 0.01f) << c.name;
+        EXPECT_EQ (processor.meterGainReductionLeftDb.load(), 0.0f) << c.name;
+        EXPECT_EQ (processor.meterGainReductionRightDb.load(), 0.0f) << c.name;
+    }
 }
 
 TEST (Meters, MonoMirrorsTheLeftChannel)

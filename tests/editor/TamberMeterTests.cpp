@@ -49,6 +49,45 @@ LitRows litRowsAt (const juce::Image& image, int x)
     return rows;
 }
 
+struct BarCase
+{
+    const char* name;
+    float (*function) (float);
+    float value;
+    float expected;
+};
+
+class MeterBarFraction : public testing::TestWithParam<BarCase>
+{
+};
+
+TEST_P (MeterBarFraction, IsExactOnTheScale)
+{
+    const auto& c = GetParam();
+    EXPECT_FLOAT_EQ (c.function (c.value), c.expected);
+}
+
+// The gain-reduction bar's thirds: 8.5 dB is 3.5 of the 7 dB between 5 and 12, so
+// 1/3 + 3.5/21 = 1/2; 18 dB is 6 of the 12 dB between 12 and 24, so 2/3 + 1/6 = 5/6.
+INSTANTIATE_TEST_SUITE_P (
+    Table, MeterBarFraction,
+    testing::Values (BarCase { "LevelBarEmptyAtFloor", TamberMeter::levelBarFraction, -60.0f, 0.0f },
+                     BarCase { "LevelBarEmptyBelowFloor", TamberMeter::levelBarFraction, -90.0f, 0.0f },
+                     BarCase { "LevelBarHalf", TamberMeter::levelBarFraction, -27.0f, 0.5f },
+                     BarCase { "LevelBarZeroDbfs", TamberMeter::levelBarFraction, 0.0f, 60.0f / 66.0f },
+                     BarCase { "LevelBarFull", TamberMeter::levelBarFraction, 6.0f, 1.0f },
+                     BarCase { "LevelBarFullAtCeiling", TamberMeter::levelBarFraction, 12.0f, 1.0f },
+                     BarCase { "LevelBarNaN", TamberMeter::levelBarFraction, nan, 0.0f },
+                     BarCase { "ReductionBarTooSmallToSee", TamberMeter::reductionBarFraction, 0.04f, 0.0f },
+                     BarCase { "ReductionBarFirstThird", TamberMeter::reductionBarFraction, 5.0f, 1.0f / 3.0f },
+                     BarCase { "ReductionBarHalf", TamberMeter::reductionBarFraction, 8.5f, 0.5f },
+                     BarCase { "ReductionBarTwoThirds", TamberMeter::reductionBarFraction, 12.0f, 2.0f / 3.0f },
+                     BarCase { "ReductionBarLastThird", TamberMeter::reductionBarFraction, 18.0f, 5.0f / 6.0f },
+                     BarCase { "ReductionBarFull", TamberMeter::reductionBarFraction, 24.0f, 1.0f },
+                     BarCase { "ReductionBarBeyondScale", TamberMeter::reductionBarFraction, 30.0f, 1.0f },
+                     BarCase { "ReductionBarNaN", TamberMeter::reductionBarFraction, nan, 0.0f }),
+    [] (const auto& row) { return std::string (row.param.name); });
+
 struct FractionCase
 {
     const char* name;

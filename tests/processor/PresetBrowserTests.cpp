@@ -1,5 +1,6 @@
 #include "PresetStates.h"
 #include "ProcessorHarness.h"
+#include "ReadOnlyFolder.h"
 #include "StateDocument.h"
 #include "TemporaryFolder.h"
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <unistd.h>
 
 namespace
 {
@@ -349,17 +349,16 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (PresetLibrary, AReadOnlyFolderLoadsButSavesNothing)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
-
     writePresetFile ("Kept.tollovane", userPreset (-31.0f));
-    presetFolder().setReadOnly (true, false);
-    auto& browser = open();
+    {
+        const ReadOnlyFolder readOnly (presetFolder());
+        ASSERT_TRUE (readOnly.holds()) << "cannot make " << presetFolder().getFullPathName() << " read-only";
+        auto& browser = open();
 
-    browser.loadPreset (9);
-    EXPECT_NEAR (parameter ("threshold"), -31.0f, 1.0e-4f);
-    browser.saveUserPresetAs ("Refused");
-    presetFolder().setReadOnly (false, false);
+        browser.loadPreset (9);
+        EXPECT_NEAR (parameter ("threshold"), -31.0f, 1.0e-4f);
+        browser.saveUserPresetAs ("Refused");
+    }
 
     EXPECT_FALSE (presetFolder().getChildFile ("Refused.tollovane").exists());
     expectIdentity ("Kept", true, 9);
@@ -440,6 +439,35 @@ INSTANTIATE_TEST_SUITE_P (
                    true },
         CopyCase { "Unparsable", "Drum Room.tollovane", [] { return juce::String ("<PARAMETERS"); }, true }),
     [] (const auto& row) { return std::string (row.param.name); });
+
+// A factory preset saved unchanged under its own name holds the values as the parameters snapped
+// them, which are not always the factory file's digits ("Stereo Mix Bus" stores its threshold as
+// "-15.19999980926514" and saves it as -15.1999989): the copy is written, but not listed.
+class SavedFactoryPreset : public PresetLibrary, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P (SavedFactoryPreset, IsWrittenButNotListed)
+{
+    const int index = GetParam();
+    const juce::String name (TollovaneFactoryPresets::names[index]);
+    auto& browser = open();
+    ASSERT_TRUE (browser.loadPreset (index).identity);
+
+    browser.saveUserPresetAs (name);
+
+    EXPECT_TRUE (presetFolder().getChildFile (name + ".tollovane").existsAsFile());
+    EXPECT_EQ (listedNames(), "");
+    expectIdentity (name, false, index);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryFactoryPreset, SavedFactoryPreset, testing::Range (0, 9),
+                          [] (const auto& row)
+                          {
+                              return juce::String (TollovaneFactoryPresets::names[row.param])
+                                  .retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
+                                  .toStdString();
+                          });
 
 TEST_F (PresetLibrary, ListsPresetFilesOnlyInNaturalOrder)
 {

@@ -2,6 +2,7 @@
 #include "ImageProbe.h"
 #include "MessagePump.h"
 #include "ProcessorHarness.h"
+#include "TamberPlugin.h"
 
 #include "ui/EditorLayout.h"
 
@@ -21,26 +22,49 @@ TEST_F (EditorFixture, OpensAtThePanelSizeWithItsChildrenStackedAsDrawn)
     EXPECT_EQ (editor->getBounds(), editorBounds);
     EXPECT_FALSE (editor->isResizable());
 
-    // Bottom to top: knobs, switch, header buttons, about panel, meters, readout. The meters and
-    // the readout must stay clickable-through, and the panel must cover everything once opened.
+    // Bottom to top: knobs, switch, the preset bar with its six buttons, the about button, about
+    // panel, meters, readout. The meters and the readout must stay clickable-through, and the
+    // panel must cover everything once opened.
     std::vector<juce::Component*> expected;
     for (auto* knob : probe.knobs())
         expected.push_back (knob);
-    expected.push_back (&probe.autoMakeupSwitch());
-    for (auto* button : probe.headerButtons())
-        expected.push_back (button);
-    expected.insert (expected.end(), { &probe.aboutPanel(), &probe.inputMeter(), &probe.grMeter(),
+    expected.insert (expected.end(), { &probe.autoMakeupSwitch(), &probe.presetBar(), &probe.aboutButton(),
+                                       &probe.aboutPanel(), &probe.inputMeter(), &probe.grMeter(),
                                        &probe.outputMeter(), &probe.grReadout() });
 
     ASSERT_EQ ((size_t) editor->getNumChildComponents(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ (editor->getChildComponent ((int) i), expected[i]) << "child " << i;
 
+    const auto presetButtons = probe.presetBar().buttonsInTableOrder();
+    ASSERT_EQ ((size_t) probe.presetBar().getNumChildComponents(), presetButtons.size());
+    for (size_t i = 0; i < presetButtons.size(); ++i)
+        EXPECT_EQ (probe.presetBar().getChildComponent ((int) i), presetButtons[i]) << "preset button " << i;
+
     EXPECT_FALSE (probe.aboutPanel().isVisible());
     EXPECT_EQ (probe.grReadout().getText(), "0.0 dB");
     bool readoutTakesClicks = true, readoutChildrenTakeClicks = true;
     probe.grReadout().getInterceptsMouseClicks (readoutTakesClicks, readoutChildrenTakeClicks);
     EXPECT_FALSE (readoutTakesClicks || readoutChildrenTakeClicks);
+}
+
+// The preset buttons lie on the preset bar, which must put them where the panel shows their
+// places and let clicks between them through to the editor.
+TEST_F (EditorFixture, PresetButtonsSitOnTheirPlacesOfThePanel)
+{
+    openEditor();
+    auto& probe = access();
+
+    const juce::Rectangle<int> places[] { previousButtonBounds, presetMenuButtonBounds, nextButtonBounds,
+                                          newButtonBounds,      saveButtonBounds,       deleteButtonBounds };
+    const auto buttons = probe.presetBar().buttonsInTableOrder();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ (editor->getLocalArea (buttons[i], buttons[i]->getLocalBounds()), places[i]) << "button " << i;
+
+    bool barTakesClicks = true, buttonsTakeClicks = false;
+    probe.presetBar().getInterceptsMouseClicks (barTakesClicks, buttonsTakeClicks);
+    EXPECT_FALSE (barTakesClicks);
+    EXPECT_TRUE (buttonsTakeClicks);
 }
 
 TEST_F (EditorFixture, HeaderButtonsCarryTheirTooltipsAndThePresetName)
@@ -198,10 +222,13 @@ TEST_F (EditorFixture, ClosingTheEditorLeavesTheParametersAloneAndReopensCleanly
     EXPECT_NEAR (access().knob ("Threshold").getValue(), -30.0, 1.0e-4);
 }
 
-TEST (EditorCreation, TheProcessorCreatesThePluginsOwnEditor)
+TEST (EditorCreation, ThePluginsProcessorCreatesThePluginsOwnEditor)
 {
-    TamberAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    ASSERT_NE (dynamic_cast<TamberPlugin*> (processor.get()), nullptr);
+    EXPECT_TRUE (processor->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
     EXPECT_NE (dynamic_cast<TamberAudioProcessorEditor*> (editor.get()), nullptr);
 }
 

@@ -36,7 +36,7 @@ TEST (AboutPanel, CloseWithoutHandlerOnlyHides)
 // that the close button stays reachable inside the window.
 TEST (AboutPanel, FitsInsideTheEditorWithItsCloseButton)
 {
-    const auto bounds = aboutPanelBounds (editorBounds);
+    const auto bounds = TamberAboutPanel::boundsWithin (editorBounds);
     EXPECT_EQ (bounds.getWidth(), 440);
     EXPECT_EQ (bounds.getCentreX(), editorBounds.getCentreX());
     EXPECT_TRUE (editorBounds.contains (bounds));
@@ -50,14 +50,14 @@ TEST (AboutPanel, FitsInsideTheEditorWithItsCloseButton)
 
 TEST (AboutPanel, KeepsItsPreferredHeightWhereThereIsRoom)
 {
-    const auto bounds = aboutPanelBounds ({ 0, 0, 1000, 600 });
+    const auto bounds = TamberAboutPanel::boundsWithin ({ 0, 0, 1000, 600 });
     EXPECT_EQ (bounds, juce::Rectangle<int> (280, 125, 440, 350));
 }
 
 TEST (AboutPanel, PaintsAnOpaqueBodyWithTheTitleInCream)
 {
     TamberAboutPanel panel;
-    panel.setBounds (aboutPanelBounds (editorBounds));
+    panel.setBounds (TamberAboutPanel::boundsWithin (editorBounds));
     const auto image = paintOver (panel, juce::Colours::white);
 
     EXPECT_LT (image.getPixelAt (30, 200).getBrightness(), 0.1f);

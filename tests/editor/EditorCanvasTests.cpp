@@ -32,12 +32,13 @@ public:
 
         for (auto& k : knobs)
         {
-            k.knob.setName (k.caption);
+            const auto& place = controlPlaces[k.parameter];
+            k.knob.setName (place.caption);
             k.knob.filmstrips = { large, small };
             k.knob.screenImage = screen;
             k.knob.labelTypeface = canvas.labelTypeface;
             k.knob.valueTypeface = canvas.valueTypeface;
-            k.knob.useSmallFilmstrip = k.small;
+            k.knob.useSmallFilmstrip = place.kind == ControlKind::smallKnob;
             k.knob.setRange (0.0, 1.0);
             k.knob.setValue (k.proportion, juce::dontSendNotification);
             k.knob.valueFormatter = [text = juce::String (k.text)] (double) { return text; };
@@ -80,22 +81,20 @@ public:
     void resized() override
     {
         for (auto& k : knobs)
-            k.knob.setBounds (k.bounds);
-        autoMakeup.setBounds (autoBounds);
+            k.knob.setBounds (controlPlaces[k.parameter].bounds);
+        autoMakeup.setBounds (controlPlaces[Parameters::autoMakeup].bounds);
         for (auto& b : headerButtons)
             b.button.setBounds (b.bounds);
         inputMeter.setBounds (inputMeterBounds);
         grMeter.setBounds (grMeterBounds);
         outputMeter.setBounds (outputMeterBounds);
         grReadout.setBounds (grReadoutBounds);
-        aboutPanel.setBounds (aboutPanelBounds (getLocalBounds()));
+        aboutPanel.setBounds (TamberAboutPanel::boundsWithin (getLocalBounds()));
     }
 
     struct PlacedKnob
     {
-        const char* caption;
-        juce::Rectangle<int> bounds;
-        bool small;
+        Parameters::Index parameter;
         double proportion;
         const char* text;
         TamberKnob knob {};
@@ -110,18 +109,13 @@ public:
     };
 
     EditorCanvas canvas;
-    PlacedKnob knobs[11] {
-        { "Threshold", knobBounds[thresholdKnobSlot], false, 0.62, "-18.4 dB" },
-        { "Attack", knobBounds[attackKnobSlot], false, 0.45, "8.00 ms" },
-        { "Release", knobBounds[releaseKnobSlot], false, 3.0 / 7.0, "300 ms" },
-        { "Ratio", knobBounds[ratioKnobSlot], false, 0.4, "4:1" },
-        { "Harm", knobBounds[harmKnobSlot], false, 0.35, "35%" },
-        { "Mix", knobBounds[mixKnobSlot], false, 1.0, "100%" },
-        { "S/C", knobBounds[sidechainKnobSlot], false, 0.0, "Off" },
-        { "Gain", knobBounds[gainKnobSlot], false, 0.55, "2.5 dB" },
-        { "Peak Detector", detectorBounds, true, 0.0, "Peak" },
-        { "Sync Mode", syncBounds, true, 1.0, "Tempo" },
-        { "Stereo Width", wideBounds, true, 0.3, "115 %" },
+    PlacedKnob knobs[knobParameters.size()] {
+        { Parameters::detector, 0.0, "Peak" },     { Parameters::sync, 1.0, "Tempo" },
+        { Parameters::wide, 0.3, "115 %" },        { Parameters::threshold, 0.62, "-18.4 dB" },
+        { Parameters::attack, 0.45, "8.00 ms" },   { Parameters::release, 3.0 / 7.0, "300 ms" },
+        { Parameters::ratio, 0.4, "4:1" },         { Parameters::mix, 1.0, "100%" },
+        { Parameters::makeup, 0.55, "2.5 dB" },    { Parameters::harm, 0.35, "35%" },
+        { Parameters::sidechainHp, 0.0, "Off" },
     };
     TamberSwitch autoMakeup;
     PlacedButton headerButtons[7] {
@@ -172,7 +166,7 @@ TEST (EditorCanvas, OpenAboutPanelShowsInsideTheWindow)
     editor.aboutPanel.toFront (false);
     const auto composite = snapshot (editor);
 
-    const auto panel = aboutPanelBounds (editorBounds);
+    const auto panel = TamberAboutPanel::boundsWithin (editorBounds);
     const auto close = editor.aboutPanel.closeButton.getBounds() + panel.getPosition();
     EXPECT_TRUE (editorBounds.contains (close));
     EXPECT_NE (composite.getPixelAt (close.getCentreX(), close.getY() + 2), composite.getPixelAt (close.getCentreX(), close.getY() - 4));
@@ -198,9 +192,9 @@ TEST (EditorCanvas, WithoutBackgroundTheEditorFillShows)
 
 TEST (EditorLayout, ControlsLieInsideTheEditorWithoutOverlapping)
 {
-    std::vector<juce::Rectangle<int>> controls (std::begin (knobBounds), std::end (knobBounds));
-    controls.insert (controls.end(), { inputMeterBounds, grMeterBounds, outputMeterBounds, grReadoutBounds,
-                                       detectorBounds, syncBounds, autoBounds, wideBounds });
+    std::vector<juce::Rectangle<int>> controls { inputMeterBounds, grMeterBounds, outputMeterBounds, grReadoutBounds };
+    for (const auto& place : controlPlaces)
+        controls.push_back (place.bounds);
 
     for (size_t i = 0; i < controls.size(); ++i)
     {
@@ -208,6 +202,23 @@ TEST (EditorLayout, ControlsLieInsideTheEditorWithoutOverlapping)
         for (size_t j = i + 1; j < controls.size(); ++j)
             EXPECT_FALSE (controls[i].intersects (controls[j])) << controls[i].toString() << " / " << controls[j].toString();
     }
+}
+
+// Only autoMakeup is a switch, and it alone has no knob.
+TEST (EditorLayout, EveryParameterButTheSwitchHasACaptionedKnob)
+{
+    std::vector<int> withKnob;
+    for (int i = 0; i < Parameters::count; ++i)
+    {
+        const auto& place = controlPlaces[(size_t) i];
+        EXPECT_EQ (place.kind == ControlKind::toggleSwitch, i == Parameters::autoMakeup) << Parameters::table[(size_t) i].id;
+        if (place.kind != ControlKind::toggleSwitch)
+        {
+            EXPECT_STRNE (place.caption, "") << Parameters::table[(size_t) i].id;
+            withKnob.push_back (i);
+        }
+    }
+    EXPECT_EQ (withKnob, std::vector<int> (knobParameters.begin(), knobParameters.end()));
 }
 
 TEST (EditorLayout, HeaderButtonsSitOnTheirScreens)

@@ -1,5 +1,5 @@
 #include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "TamberPlugin.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,11 +32,16 @@ enum class Visit
     count
 };
 
-juce::Button* findButton (juce::Component& editor, const juce::String& tooltip)
+// Searched through the children's children too: the preset buttons lie on the preset bar.
+juce::Button* findButton (juce::Component& parent, const juce::String& tooltip)
 {
-    for (auto* child : editor.getChildren())
+    for (auto* child : parent.getChildren())
+    {
         if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getTooltip() == tooltip)
             return button;
+        if (auto* button = findButton (*child, tooltip))
+            return button;
+    }
     return nullptr;
 }
 
@@ -82,7 +87,7 @@ public:
         const auto requested = index >= 0 ? arguments[index + 1].getIntValue() : 0;
         cycles = requested > 0 ? requested : defaultCycles;
 
-        processor = std::make_unique<TamberAudioProcessor>();
+        processor = std::make_unique<TamberPlugin>();
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor->prepareToPlay (sampleRate, blockSize);
         audio.setSize (2, blockSize);
@@ -120,7 +125,7 @@ private:
     void openEditor()
     {
         auto* editor = processor->createEditorIfNeeded();
-        presetFolder = dynamic_cast<TamberAudioProcessorEditor&> (*editor).getPresetDirectory();
+        presetFolder = dynamic_cast<TamberAudioProcessorEditor&> (*editor).getPresetBar().getPresetDirectory();
         window = std::make_unique<HostWindow> (editor);
         step = 0;
     }

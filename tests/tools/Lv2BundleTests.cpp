@@ -6,6 +6,7 @@
 #include "presets/TollovaneFactoryPresets.h"
 
 #include <iterator>
+#include <regex>
 #include <set>
 
 namespace
@@ -31,7 +32,7 @@ TEST_P (Lv2FactoryPreset, LeavesThePlugInAsThePresetMenuDoesAndTheEditorShowsIts
 {
     const int index = GetParam();
     openEditor();
-    editor->loadPreset (index);
+    editor->getPresetBar().loadPreset (index);
 
     TamberAudioProcessor restored;
     restoreAsAHostWould (restored, Lv2FactoryPresets::stateAfterLoading (index));
@@ -84,6 +85,45 @@ TEST (Lv2FactoryPresets, AreTheNineMenuEntriesInMenuOrderEachUnderItsOwnUri)
     EXPECT_EQ (Lv2FactoryPresets::uriName ("Harmonics + Width"), "harmonics-width");
     EXPECT_EQ (Lv2FactoryPresets::uriName ("MIX FINISHER"), "mix-finisher");
     EXPECT_TRUE (Lv2FactoryPresets::stateAfterLoading (9).isEmpty());
+}
+
+// ---- the presets' file -----------------------------------------------------------------------
+
+juce::StringArray blocksOf (const juce::String& turtle)
+{
+    juce::StringArray blocks;
+    for (auto rest = turtle; rest.isNotEmpty(); rest = rest.fromFirstOccurrenceOf ("\n\n", false, false))
+        blocks.add (rest.upToFirstOccurrenceOf ("\n\n", false, false));
+    return blocks;
+}
+
+// The LV2 state specification has every key of a state be a described property; lv2_validate
+// reports each preset's state as using an undefined property otherwise.
+TEST (Lv2PresetsFile, DescribesTheKeyEveryPresetKeepsItsStateUnder)
+{
+    const auto presets = Lv2FactoryPresets::list (pluginUri);
+    const auto document = Lv2Turtle::presetsDocument (presets, pluginUri);
+    const auto key = "<" + pluginUri + ":StateString>";
+
+    juce::StringArray descriptions, states;
+    for (const auto& block : blocksOf (document))
+    {
+        if (block.startsWith (key + "\n"))
+            descriptions.add (block);
+        if (block.contains ("state:state"))
+            states.add (block);
+    }
+
+    ASSERT_EQ (descriptions.size(), 1) << document;
+    const auto description = descriptions[0].toStdString();
+    EXPECT_TRUE (std::regex_search (description, std::regex ("\\sa rdf:Property [;.]"))) << description;
+    EXPECT_TRUE (std::regex_search (description, std::regex ("\\srdfs:label \"[^\"]+\" [;.]"))) << description;
+    // JUCE's wrapper stores the state as an atom:String, and restores nothing else.
+    EXPECT_TRUE (std::regex_search (description, std::regex ("\\srdfs:range atom:String [;.]"))) << description;
+
+    ASSERT_EQ ((size_t) states.size(), presets.size());
+    for (const auto& state : states)
+        EXPECT_TRUE (state.contains ("state:state [\n\t\t" + key + " \"")) << state;
 }
 
 // ---- the manifest ----------------------------------------------------------------------------
