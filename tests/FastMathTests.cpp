@@ -115,6 +115,11 @@ float gainOf (float db)
     return FastMath::decibelsToGain (db);
 }
 
+float log2Of (float x)
+{
+    return FastMath::log2 (x);
+}
+
 float decibelsOf (float gain)
 {
     return FastMath::gainToDecibels (gain);
@@ -147,6 +152,9 @@ const Edge edges[] = {
     { "GainOfMinusOneHundredDecibels", gainOf, -100.0f, 1.0e-5f },
     { "GainOfMinusInfinity", gainOf, -infinity, 0.0f },
     { "GainOfNaN", gainOf, nan, nan },
+    { "Log2OfAPowerOfTwo", log2Of, 0x1p-100f, -100.0f },
+    { "Log2OfZero", log2Of, 0.0f, -infinity },
+    { "Log2OfANegative", log2Of, -FLT_TRUE_MIN, nan },
     { "DecibelsOfOne", decibelsOf, 1.0f, 0.0f },
     { "DecibelsOfTen", decibelsOf, 10.0f, 20.0f },
     { "DecibelsOfSmallestSubnormal", decibelsOf, FLT_TRUE_MIN, -897.069397f },

@@ -5,67 +5,80 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 // The transcendental functions of the engine's hot paths, as plain arithmetic: no library call,
-// no table, no branch on the data (both sides of a choice are computed). Each one inlines into the loop that calls it and takes a float or a
-// simd::Floats alike, with the same operations in the same order, so a vector lane gives the
-// scalar result bit for bit, at every SimdLevel (the build allows no fused multiply-add).
+// no table, no branch on the data (both sides of a choice are computed). Each one inlines into the
+// loop that calls it and takes a float or a vector of floats alike (simd::Floats, or a vector of
+// another width), with the same operations in the same order, so a vector lane gives the scalar
+// result bit for bit at every SimdLevel (the build allows no fused multiply-add). The same code
+// gives the same results on every platform, whatever its maths library.
 //
-// tanh and atan, for the colour stage's shaper, work in float: a vector of them costs one float
-// vector, not two double ones. The exponentials and logarithms of the per-sample recursions work
-// in double inside (as cheap as float in scalar code) and round once to float, which makes them
-// correctly rounded but for rare near-ties. Their largest errors over every float of the domains
-// the engine feeds them, and why those are small enough, are in the README's engineering notes;
-// the unit tests hold each kernel to its bound.
+// tanh and atan, for the colour stage's shaper, work in float: a vector of them costs a float
+// vector, not a double one twice as wide. The exponentials and the logarithm of the per-sample
+// recursions work in double inside (no dearer than float in scalar code) and round once to float,
+// within 0.53 ulp. The largest errors over every float of the domains, and why they are small
+// enough, are in the README's engineering notes; the unit tests hold each kernel to its bound.
 namespace FastMath
 {
 namespace detail
 {
-// The integer lanes of the same width as V's, for reading and writing a number's bits.
-template <typename V>
+// The integer lanes of the same widths as V's, for reading and writing a number's bits, and the
+// float and double forms of V: V is a float, a double, or a vector of either (GCC/Clang vector
+// extensions) of any width.
+template <typename V, typename = void>
 struct Lanes;
 
 template <>
 struct Lanes<float>
 {
-    using Bits = std::int32_t;
     using Lane = std::int32_t;
-};
-
-template <>
-struct Lanes<simd::Floats>
-{
-    using Bits = simd::FloatMasks;
-    using Lane = std::int32_t;
+    using Bits = Lane;
+    using Floats = float;
+    using Doubles = double;
 };
 
 template <>
 struct Lanes<double>
 {
-    using Bits = std::int64_t;
     using Lane = std::int64_t;
+    using Bits = Lane;
+    using Floats = float;
+    using Doubles = double;
 };
 
-template <>
-struct Lanes<simd::Doubles>
+template <typename V>
+struct Lanes<V, std::enable_if_t<! std::is_arithmetic_v<V>>>
 {
-    using Bits = simd::Masks;
-    using Lane = std::int64_t;
+    using Element = std::remove_cv_t<std::remove_reference_t<decltype (std::declval<V>()[0])>>;
+    static constexpr int count = (int) (sizeof (V) / sizeof (Element));
+
+    using Lane = std::conditional_t<sizeof (Element) == sizeof (float), std::int32_t, std::int64_t>;
+    typedef Lane Bits __attribute__ ((vector_size (sizeof (V))));
+    typedef float Floats __attribute__ ((vector_size (count * sizeof (float))));
+    typedef double Doubles __attribute__ ((vector_size (count * sizeof (double))));
 };
 
 template <typename V>
 using BitsOf = typename Lanes<V>::Bits;
 
 template <typename V>
+using FloatsOf = typename Lanes<V>::Floats;
+
+template <typename V>
+using DoublesOf = typename Lanes<V>::Doubles;
+
+template <typename V>
 inline constexpr typename Lanes<V>::Lane signBit = std::numeric_limits<typename Lanes<V>::Lane>::min();
 
+// Every lane x; for a constant x the compiler builds the vector once.
 template <typename V, typename Scalar>
 TOLLOVANE_ALWAYS_INLINE V splat (Scalar x)
 {
     if constexpr (std::is_arithmetic_v<V>)
         return (V) x;
     else
-        return simd::broadcast (x);
+        return V {} + x;
 }
 
 template <typename V>
@@ -116,24 +129,23 @@ TOLLOVANE_ALWAYS_INLINE V larger (V a, V b)
     return a < b ? b : a;
 }
 
-TOLLOVANE_ALWAYS_INLINE double widen (float x)
+// Floats as doubles, and doubles back to floats with one rounding.
+template <typename F>
+TOLLOVANE_ALWAYS_INLINE DoublesOf<F> widen (F x)
 {
-    return (double) x;
+    if constexpr (std::is_arithmetic_v<F>)
+        return (double) x;
+    else
+        return __builtin_convertvector (x, DoublesOf<F>);
 }
 
-TOLLOVANE_ALWAYS_INLINE simd::Doubles widen (simd::Floats x)
+template <typename D>
+TOLLOVANE_ALWAYS_INLINE FloatsOf<D> narrow (D x)
 {
-    return simd::toDoubles (x);
-}
-
-TOLLOVANE_ALWAYS_INLINE float narrow (double x)
-{
-    return (float) x;
-}
-
-TOLLOVANE_ALWAYS_INLINE simd::Floats narrow (simd::Doubles x)
-{
-    return simd::toFloats (x);
+    if constexpr (std::is_arithmetic_v<D>)
+        return (float) x;
+    else
+        return __builtin_convertvector (x, FloatsOf<D>);
 }
 
 // e^r in float for |r| <= ln 2 / 2: minimax polynomial of degree 6, relative error 2.0e-9.
@@ -164,58 +176,63 @@ TOLLOVANE_ALWAYS_INLINE V expOfModerate (V y)
     return powerOfTwo * expNearZero (r);
 }
 
-// 2^x in double, relative error below 2e-14, for any x: below -150 it is far under the smallest
+// 2^x in double, relative error below 2.1e-9, for any x: below -150 it is far under the smallest
 // float and above 129 far over the largest, and x is held there so the exponent bits stay valid.
-template <typename R>
-TOLLOVANE_ALWAYS_INLINE R exp2InDouble (R x)
+// The polynomial is evaluated in Estrin's order, which halves the chain a caller waits on.
+template <typename D>
+TOLLOVANE_ALWAYS_INLINE D exp2InDouble (D x)
 {
     constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
 
-    const R clamped = smaller (larger (x, splat<R> (-150.0)), splat<R> (129.0));
-    const R shifted = clamped + roundingShift;
-    const R n = shifted - roundingShift;
-    const R f = clamped - n; // exact, |f| <= 1/2
-    const R powerOfTwo = fromBits<R> (shiftedLeft (bitsOf (shifted) - bitsOf (roundingShift) + 1023, 52));
+    const D clamped = smaller (larger (x, splat<D> (-150.0)), splat<D> (129.0));
+    const D shifted = clamped + roundingShift;
+    const D n = shifted - roundingShift;
+    const D f = clamped - n; // exact, |f| <= 1/2
+    const D powerOfTwo = fromBits<D> (shiftedLeft (bitsOf (shifted) - bitsOf (roundingShift) + 1023, 52));
 
-    // 2^f: minimax polynomial of degree 9, relative error 1.5e-14.
-    const R p = 0.69314718055988518
-                + f * (0.24022650695722848
-                       + f * (0.055504108668415248
-                              + f * (0.0096181291811565365
-                                     + f * (0.0013333557625513509
-                                            + f * (0.00015403440889703937
-                                                   + f * (1.5252990005321207e-05
-                                                          + f * (1.3258334314506637e-06 + f * 1.0148340694596905e-07)))))));
-    return powerOfTwo * (1.0 + f * p);
+    // 2^f: minimax polynomial of degree 6, relative error 2.0e-9.
+    const D f2 = f * f;
+    const D low = (1.0 + f * 0.69314720285422006) + f2 * (0.24022647913741549 + f * 0.055503324726135484);
+    const D high = (0.0096184373441439475 + f * 0.0013398874017210093) + f2 * 0.00015353365935446126;
+    return powerOfTwo * (low + (f2 * f2) * high);
 }
 
-// log2 x in double for a positive finite x, relative error below 4e-14 (absolute where the
-// result is near 0): x = 2^e m with m in [sqrt(1/2), sqrt(2)), and with s = (m - 1) / (m + 1),
-// log2 m = s Q(s^2), the odd series of 2 atanh(s) / ln 2, |s| <= 0.1716.
-template <typename R>
-TOLLOVANE_ALWAYS_INLINE R log2InDouble (R x)
+// log2 x in double for a positive finite x, relative error below 7e-10 (absolute where the result
+// is near 0): x = 2^e m with m in [sqrt(1/2), sqrt(2)), and with s = (m - 1) / (m + 1),
+// log2 m = s Q(s^2), Q the odd series of 2 atanh(s) / ln 2, |s| <= 0.1716.
+template <typename D>
+TOLLOVANE_ALWAYS_INLINE D log2InDouble (D x)
 {
-    using Bits = BitsOf<R>;
+    using Bits = BitsOf<D>;
     constexpr std::int64_t sqrtHalfBits = 0x3fe6a09e667f3bcdLL; // the bits of sqrt(1/2)
     constexpr double integerShift = 6755399441055744.0;          // 1.5 * 2^52
 
     const Bits offset = bitsOf (x) - sqrtHalfBits;
-    const Bits exponent = offset >> 52; // arithmetic shift: negative below 1/sqrt(2)
-    const R m = fromBits<R> (bitsOf (x) - shiftedLeft (exponent, 52));
-    const R e = fromBits<R> (exponent + bitsOf (integerShift)) - integerShift;
+    const Bits exponent = offset >> 52; // arithmetic shift: negative below sqrt(1/2)
+    const D m = fromBits<D> (bitsOf (x) - shiftedLeft (exponent, 52));
+    const D e = fromBits<D> (exponent + bitsOf (integerShift)) - integerShift;
 
-    const R s = (m - 1.0) / (m + 1.0);
-    const R z = s * s;
-    // Minimax for relative error 2.7e-14.
-    const R q = 2.8853900817778500
-                + z * (0.96179669411330522
-                       + z * (0.57707794237703016 + z * (0.41220925104196578 + z * (0.31990575525048206 + z * 0.28289928270370531))));
+    const D s = (m - 1.0) / (m + 1.0);
+    const D z = s * s;
+    // Minimax for relative error 6.9e-10.
+    const D q = (2.8853900797889515 + z * 0.96179884764101412) + (z * z) * (0.57671438383512264 + z * 0.43173588438379434);
     return e + s * q;
+}
+
+// scale log2 x for any double: -infinity at 0, infinity at infinity, NaN below 0 and for NaN.
+template <typename D>
+TOLLOVANE_ALWAYS_INLINE D scaledLog2 (D x, double scale)
+{
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    // Finite garbage, no trap, where x is not positive and finite; chosen away below. The choices
+    // are nested rather than joined with &, which GCC would expand lane by lane.
+    const D result = log2InDouble (x) * scale;
+    const D positive = x < infinity ? result : x;
+    return x > 0.0 ? positive : (x == 0.0 ? splat<D> (-infinity) : splat<D> (std::numeric_limits<double>::quiet_NaN()));
 }
 } // namespace detail
 
-// tanh in float arithmetic, every float in, at most 1.02 ulp off (1 below 9.01, where tanh
-// rounds to 1; NaN stays NaN).
+// tanh in float arithmetic, every float in, at most 1.11 ulp off (NaN stays NaN).
 template <typename V>
 TOLLOVANE_ALWAYS_INLINE V tanh (V x)
 {
@@ -262,7 +279,7 @@ TOLLOVANE_ALWAYS_INLINE V atan (V x)
 
     const V m = magnitude (x);
     const auto far = m > farStart;
-    const auto middle = (m > middleStart) & (m <= farStart);
+    const auto middle = m > middleStart; // where not far
 
     const V numerator = far ? splat<V> (-1.0f) : (middle ? m - 1.0f : m);
     const V denominator = far ? m : (middle ? m + 1.0f : splat<V> (1.0f));
@@ -279,26 +296,19 @@ TOLLOVANE_ALWAYS_INLINE V atan (V x)
     return withSignOf (high + ((t + t * (z * p)) + low), x);
 }
 
-// 2^x, rounded once to float. Any double in; 0 below the float range, infinity above it.
-TOLLOVANE_ALWAYS_INLINE float exp2 (double x)
+// 2^x for a double (or a vector of them), rounded once to float: 0 below the float range,
+// infinity above it. With a time constant as a power of two, exp2(-k / t) is a one-pole coefficient
+// without the multiplication exp adds.
+template <typename D>
+TOLLOVANE_ALWAYS_INLINE detail::FloatsOf<D> exp2 (D x)
 {
     return detail::narrow (detail::exp2InDouble (x));
 }
 
-TOLLOVANE_ALWAYS_INLINE simd::Floats exp2 (simd::Doubles x)
-{
-    return detail::narrow (detail::exp2InDouble (x));
-}
-
-// e^x, rounded once to float: what (float) std::exp (x) gives, for a one-pole coefficient
-// exp(-1 / (t fs)) among others.
-TOLLOVANE_ALWAYS_INLINE float exp (double x)
-{
-    constexpr double log2e = 1.4426950408889634074;
-    return exp2 (x * log2e);
-}
-
-TOLLOVANE_ALWAYS_INLINE simd::Floats exp (simd::Doubles x)
+// e^x for a double, rounded once to float: what (float) std::exp (x) gives, for a one-pole
+// coefficient exp(-1 / (t fs)) among others.
+template <typename D>
+TOLLOVANE_ALWAYS_INLINE detail::FloatsOf<D> exp (D x)
 {
     constexpr double log2e = 1.4426950408889634074;
     return exp2 (x * log2e);
@@ -309,23 +319,22 @@ template <typename F>
 TOLLOVANE_ALWAYS_INLINE F decibelsToGain (F db)
 {
     constexpr double log2TenOverTwenty = 0.16609640474436811740; // log2(10) / 20
-    return detail::narrow (detail::exp2InDouble (detail::widen (db) * log2TenOverTwenty));
+    return exp2 (detail::widen (db) * log2TenOverTwenty);
 }
 
-// 20 log10 x, rounded once: a linear factor in dB. 0 gives -infinity, infinity itself, a negative
-// number or NaN gives NaN.
+// log2 x, rounded once to float. 0 gives -infinity, infinity itself, a negative number or NaN
+// gives NaN.
+template <typename F>
+TOLLOVANE_ALWAYS_INLINE F log2 (F x)
+{
+    return detail::narrow (detail::scaledLog2 (detail::widen (x), 1.0));
+}
+
+// 20 log10 x, rounded once: a linear factor in dB, with log2's edges.
 template <typename F>
 TOLLOVANE_ALWAYS_INLINE F gainToDecibels (F gain)
 {
-    using namespace detail;
-    using Wide = decltype (widen (gain));
     constexpr double twentyLog10Two = 6.0205999132796239042; // 20 log10(2)
-    constexpr double infinity = std::numeric_limits<double>::infinity();
-
-    const Wide x = widen (gain);
-    const auto usable = (x > 0.0) & (x < infinity);
-    const Wide db = log2InDouble (usable ? x : splat<Wide> (1.0)) * twentyLog10Two;
-    const Wide edge = x == 0.0 ? splat<Wide> (-infinity) : (x == infinity ? x : splat<Wide> (std::numeric_limits<double>::quiet_NaN()));
-    return narrow (usable ? db : edge);
+    return detail::narrow (detail::scaledLog2 (detail::widen (gain), twentyLog10Two));
 }
 } // namespace FastMath

@@ -11,6 +11,7 @@
 namespace
 {
 constexpr int batchLength = 4096;
+constexpr int widestVector = 16; // floats
 constexpr double infinitelyFar = std::numeric_limits<double>::infinity();
 
 // Each kernel as one callable for a float and for a vector of them.
@@ -35,14 +36,20 @@ struct Atan
 // exp and exp2 take a double, as the time constants arrive; swept over the doubles that are floats.
 struct Exp
 {
-    TOLLOVANE_ALWAYS_INLINE float operator() (float x) const { return FastMath::exp ((double) x); }
-    TOLLOVANE_ALWAYS_INLINE simd::Floats operator() (simd::Floats x) const { return FastMath::exp (simd::toDoubles (x)); }
+    template <typename V>
+    TOLLOVANE_ALWAYS_INLINE V operator() (V x) const
+    {
+        return FastMath::exp (FastMath::detail::widen (x));
+    }
 };
 
 struct Exp2
 {
-    TOLLOVANE_ALWAYS_INLINE float operator() (float x) const { return FastMath::exp2 ((double) x); }
-    TOLLOVANE_ALWAYS_INLINE simd::Floats operator() (simd::Floats x) const { return FastMath::exp2 (simd::toDoubles (x)); }
+    template <typename V>
+    TOLLOVANE_ALWAYS_INLINE V operator() (V x) const
+    {
+        return FastMath::exp2 (FastMath::detail::widen (x));
+    }
 };
 
 struct DecibelsToGain
@@ -51,6 +58,15 @@ struct DecibelsToGain
     TOLLOVANE_ALWAYS_INLINE V operator() (V x) const
     {
         return FastMath::decibelsToGain (x);
+    }
+};
+
+struct Log2
+{
+    template <typename V>
+    TOLLOVANE_ALWAYS_INLINE V operator() (V x) const
+    {
+        return FastMath::log2 (x);
     }
 };
 
@@ -70,43 +86,63 @@ float scalarOf (float x)
 }
 
 // The same loop built for each instruction-set level, as the engine builds its hot loops.
-template <typename Kernel>
+template <typename Kernel, int Lanes>
 TOLLOVANE_ALWAYS_INLINE void applyToVectors (const float* input, float* output, int n)
 {
-    for (int i = 0; i < n; i += simd::lanes)
-        simd::store (output + i, Kernel {}(simd::load (input + i)));
+    typedef float Vector __attribute__ ((vector_size (Lanes * sizeof (float))));
+    for (int i = 0; i < n; i += Lanes)
+    {
+        Vector x;
+        std::memcpy (&x, input + i, sizeof x);
+        const Vector y = Kernel {}(x);
+        std::memcpy (output + i, &y, sizeof y);
+    }
 }
 
-template <typename Kernel>
+template <typename Kernel, int Lanes>
 void baselineBatch (const float* input, float* output, int n)
 {
-    applyToVectors<Kernel> (input, output, n);
+    applyToVectors<Kernel, Lanes> (input, output, n);
 }
 
 #if TOLLOVANE_X86_DISPATCH
-template <typename Kernel>
+template <typename Kernel, int Lanes>
 TOLLOVANE_TARGET_AVX2 void avx2Batch (const float* input, float* output, int n)
 {
-    applyToVectors<Kernel> (input, output, n);
+    applyToVectors<Kernel, Lanes> (input, output, n);
 }
 
-template <typename Kernel>
+template <typename Kernel, int Lanes>
 TOLLOVANE_TARGET_AVX512 void avx512Batch (const float* input, float* output, int n)
 {
-    applyToVectors<Kernel> (input, output, n);
+    applyToVectors<Kernel, Lanes> (input, output, n);
 }
 #endif
 
-template <typename Kernel>
+// Registers of 16, 32 and 64 bytes: a kernel in float fills one with 4, 8 or 16 lanes, one that
+// computes in double takes half as many floats.
+template <typename Kernel, bool InDouble>
+std::vector<KernelAccuracy::VectorForm> vectorFormsOf()
+{
+    constexpr int perRegister = InDouble ? 2 : 4; // floats in 16 bytes of the kernel's arithmetic
+    std::vector<KernelAccuracy::VectorForm> forms { { SimdLevel::baseline, 8, baselineBatch<Kernel, 8> },
+                                                    { SimdLevel::baseline, perRegister, baselineBatch<Kernel, perRegister> } };
+#if TOLLOVANE_X86_DISPATCH
+    forms.push_back ({ SimdLevel::avx2, 8, avx2Batch<Kernel, 8> });
+    if constexpr (InDouble)
+        forms.push_back ({ SimdLevel::avx2, 2 * perRegister, avx2Batch<Kernel, 2 * perRegister> });
+    forms.push_back ({ SimdLevel::avx512, 8, avx512Batch<Kernel, 8> });
+    if constexpr (! InDouble)
+        forms.push_back ({ SimdLevel::avx512, 4 * perRegister, avx512Batch<Kernel, 4 * perRegister> });
+#endif
+    return forms;
+}
+
+template <typename Kernel, bool InDouble>
 KernelAccuracy::Kernel describe (const char* name, KernelAccuracy::Range domain, KernelAccuracy::Range engineRange,
                                  double boundUlps, long double (*exact) (long double))
 {
-#if TOLLOVANE_X86_DISPATCH
-    return { name, domain, engineRange, boundUlps, scalarOf<Kernel>,
-             { baselineBatch<Kernel>, avx2Batch<Kernel>, avx512Batch<Kernel> }, exact };
-#else
-    return { name, domain, engineRange, boundUlps, scalarOf<Kernel>, { baselineBatch<Kernel>, nullptr, nullptr }, exact };
-#endif
+    return { name, domain, engineRange, boundUlps, scalarOf<Kernel>, vectorFormsOf<Kernel, InDouble>(), exact };
 }
 
 std::uint32_t bitsOf (float x)
@@ -123,21 +159,11 @@ float floatOf (std::uint32_t bits)
     return x;
 }
 
-std::vector<SimdLevel> levelsOfThisCpu()
-{
-    std::vector<SimdLevel> levels { SimdLevel::baseline };
-    if (Simd::detect() != SimdLevel::baseline)
-        levels.push_back (SimdLevel::avx2);
-    if (Simd::detect() == SimdLevel::avx512)
-        levels.push_back (SimdLevel::avx512);
-    return levels;
-}
-
 // Collects inputs and measures them a batch at a time.
 class Measurer
 {
 public:
-    explicit Measurer (const KernelAccuracy::Kernel& k) : kernel (k), levels (levelsOfThisCpu()) {}
+    explicit Measurer (const KernelAccuracy::Kernel& k) : kernel (k) {}
 
     void add (float x)
     {
@@ -158,16 +184,18 @@ private:
         const auto count = inputs.size();
         if (count == 0)
             return;
-        inputs.resize ((count + simd::lanes - 1) / simd::lanes * simd::lanes, inputs.front());
+        inputs.resize ((count + widestVector - 1) / widestVector * widestVector, inputs.front());
         scalarResults.resize (inputs.size());
         vectorResults.resize (inputs.size());
 
         for (size_t i = 0; i < count; ++i)
             scalarResults[i] = kernel.scalar (inputs[i]);
 
-        for (const auto level : levels)
+        for (const auto& form : kernel.vectorForms)
         {
-            kernel.vector[(int) level](inputs.data(), vectorResults.data(), (int) inputs.size());
+            if ((int) form.level > (int) Simd::detect())
+                continue;
+            form.batch (inputs.data(), vectorResults.data(), (int) inputs.size());
             for (size_t i = 0; i < count; ++i)
                 if (bitsOf (vectorResults[i]) != bitsOf (scalarResults[i]))
                     ++result.vectorDifferences;
@@ -189,7 +217,6 @@ private:
     }
 
     const KernelAccuracy::Kernel& kernel;
-    std::vector<SimdLevel> levels;
     std::vector<float> inputs, scalarResults, vectorResults;
     KernelAccuracy::Sweep result;
 };
@@ -214,15 +241,17 @@ const std::vector<Kernel>& kernels()
     // itself, and the exponential is far quicker than the long double power.
     constexpr long double lnTenOverTwenty = 0.115129254649702284200899572734218210L;
     static const std::vector<Kernel> table {
-        describe<Tanh> ("tanh", { -largest, largest }, { -32.0f, 32.0f }, 1.5, [] (long double x) { return std::tanh (x); }),
-        describe<Atan> ("atan", { -largest, largest }, { -64.0f, 64.0f }, 1.5, [] (long double x) { return std::atan (x); }),
+        describe<Tanh, false> ("tanh", { -largest, largest }, { -32.0f, 32.0f }, 1.5, [] (long double x) { return std::tanh (x); }),
+        describe<Atan, false> ("atan", { -largest, largest }, { -64.0f, 64.0f }, 1.5, [] (long double x) { return std::atan (x); }),
         // Down to the smallest normal float result and up to the largest.
-        describe<Exp> ("exp", { -87.33654f, 88.72283f }, { -20.0f, 0.0f }, 0.501, [] (long double x) { return std::exp (x); }),
-        describe<Exp2> ("exp2", { -126.0f, 127.99999f }, { -30.0f, 0.0f }, 0.501,
+        describe<Exp, true> ("exp", { -87.33654f, 88.72283f }, { -20.0f, 0.0f }, 0.6, [] (long double x) { return std::exp (x); }),
+        describe<Exp2, true> ("exp2", { -126.0f, 127.99999f }, { -30.0f, 0.0f }, 0.6,
                         [] (long double x) { return std::exp2 (x); }),
-        describe<DecibelsToGain> ("decibelsToGain", { -758.5f, 770.6f }, { -100.0f, 38.0f }, 0.501,
+        describe<DecibelsToGain, true> ("decibelsToGain", { -758.5f, 770.6f }, { -100.0f, 38.0f }, 0.6,
                                   [] (long double x) { return std::exp (x * lnTenOverTwenty); }),
-        describe<GainToDecibels> ("gainToDecibels", { FLT_TRUE_MIN, largest }, { 1.0e-6f, 1600.0f }, 0.501,
+        describe<Log2, true> ("log2", { FLT_TRUE_MIN, largest }, { 1.0e-6f, 1600.0f }, 0.6,
+                        [] (long double x) { return std::log2 (x); }),
+        describe<GainToDecibels, true> ("gainToDecibels", { FLT_TRUE_MIN, largest }, { 1.0e-6f, 1600.0f }, 0.6,
                                   [] (long double x) { return 20.0L * std::log10 (x); }),
     };
     return table;

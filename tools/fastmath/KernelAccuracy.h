@@ -12,8 +12,15 @@
 // against the reference. The unit tests sweep a sample; tollovane-fastmath-sweep sweeps every float.
 namespace KernelAccuracy
 {
-// A kernel over n floats, n a multiple of simd::lanes, compiled for one SimdLevel.
+// A kernel over n floats, n a multiple of 16, in vectors of one width, compiled for one SimdLevel.
 using Batch = void (*) (const float* input, float* output, int n);
+
+struct VectorForm
+{
+    SimdLevel level;
+    int lanes;
+    Batch batch;
+};
 
 struct Range
 {
@@ -27,7 +34,9 @@ struct Kernel
     Range engineRange; // what the engine feeds it
     double boundUlps;  // the largest error allowed
     float (*scalar) (float);
-    Batch vector[3]; // by SimdLevel: baseline, AVX2, AVX-512
+    // At each level: eight lanes, as the engine's simd::Floats, and the width of one register
+    // (GCC splits a comparison on a wider vector into scalar ones).
+    std::vector<VectorForm> vectorForms;
     long double (*exact) (long double);
 };
 
@@ -39,7 +48,8 @@ struct Sweep
     double largestUlps = 0.0;
     float worstInput = 0.0f;
     std::uint64_t notNearest = 0;        // results other than the float nearest the exact value
-    std::uint64_t vectorDifferences = 0; // vector lanes whose bits differ from the scalar result
+    std::uint64_t vectorDifferences = 0; // vector lanes whose bits differ from the scalar result, in
+                                         // any form this CPU runs
 };
 
 // How many floats the range holds.

@@ -18,7 +18,7 @@ namespace
 void printUsage()
 {
     std::puts ("usage: tollovane-fastmath-sweep [--stride N] [--engine-range] [KERNEL...]\n"
-               "kernels: tanh atan exp exp2 decibelsToGain gainToDecibels (default: all)");
+               "kernels: tanh atan exp exp2 decibelsToGain log2 gainToDecibels (default: all)");
 }
 
 bool wanted (const char* name, int argc, char** argv, int firstName)
@@ -65,9 +65,9 @@ int main (int argc, char** argv)
 
         const bool withinBound = result.largestUlps <= kernel.boundUlps && result.vectorDifferences == 0;
         passed = passed && withinBound;
-        const std::string rangeText = "[" + std::to_string (range.lowest).substr (0, 10) + ", "
-                                      + std::to_string (range.highest).substr (0, 10) + "]";
-        std::printf ("%-15s %-25s %12llu %12.4f %15.9g %11.5f%% %10s %6.3f %8.1f%s\n", kernel.name, rangeText.c_str(),
+        char rangeText[64];
+        std::snprintf (rangeText, sizeof rangeText, "[%.7g, %.7g]", (double) range.lowest, (double) range.highest);
+        std::printf ("%-15s %-25s %12llu %12.4f %15.9g %11.5f%% %10s %6.3f %8.1f%s\n", kernel.name, rangeText,
                      (unsigned long long) result.inputs, result.largestUlps, (double) result.worstInput,
                      100.0 * (double) result.notNearest / (double) result.inputs,
                      result.vectorDifferences == 0 ? "alike" : "DIFFER", kernel.boundUlps, took.count(),
