@@ -261,7 +261,7 @@ TOLLOVANE_ALWAYS_INLINE V tanh (V x)
     return withSignOf (m >= polynomialEnd ? further : nearZero, x);
 }
 
-// atan in float arithmetic, every float in, at most 1.12 ulp off (NaN stays NaN, +-inf gives
+// atan in float arithmetic, every float in, at most 1.15 ulp off (NaN stays NaN, +-inf gives
 // +-pi/2 rounded to float).
 template <typename V>
 TOLLOVANE_ALWAYS_INLINE V atan (V x)
