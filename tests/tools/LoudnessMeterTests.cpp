@@ -1,4 +1,6 @@
 #include "LoudnessMeter.h"
+#include "SimdLevelNames.h"
+#include "TruePeakMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -212,3 +214,109 @@ TEST (LoudnessMeter, RefusesARateTheMethodHasNoFilterFor)
 {
     EXPECT_THROW (LoudnessMeter (2, 10.0e6), std::runtime_error);
 }
+
+//==============================================================================
+// The renderer's own true-peak meter repeats libebur128's interpolator: on any stream, cut into
+// any blocks, it reads the library's true peak to the last bit.
+namespace
+{
+struct EqualityCase
+{
+    const char* name;
+    double sampleRate;
+    int numChannels;
+    int blockSize;
+    bool oversampled; // below 192 kHz
+};
+
+void PrintTo (const EqualityCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TruePeakAgainstTheLibrary : public testing::TestWithParam<EqualityCase>
+{
+};
+
+double libraryTruePeak (const juce::AudioBuffer<float>& stream, double sampleRate)
+{
+    const int channels = stream.getNumChannels();
+    auto* state = ebur128_init ((unsigned int) channels, (unsigned long) std::lround (sampleRate), EBUR128_MODE_TRUE_PEAK);
+    std::vector<float> interleaved ((size_t) (stream.getNumSamples() + 32) * (size_t) channels, 0.0f);
+    for (int i = 0; i < stream.getNumSamples(); ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            interleaved[(size_t) (i * channels + ch)] = stream.getSample (ch, i);
+    ebur128_add_frames_float (state, interleaved.data(), interleaved.size() / (size_t) channels);
+
+    double largest = 0.0;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        double peak = 0.0;
+        ebur128_true_peak (state, (unsigned int) ch, &peak);
+        largest = std::max (largest, peak);
+    }
+    ebur128_destroy (&state);
+    return largest;
+}
+
+// Noise, a quarter-rate sine whose samples all miss its crests by an eighth of a period (0.64 of
+// a 0.9 crest), a sine near the band edge and clicks at the very end, each channel its own: the
+// true peak lies well above every sample.
+juce::AudioBuffer<float> testStream (int numChannels, double sampleRate, int seed)
+{
+    juce::Random random (seed);
+    const int length = (int) (0.5 * sampleRate), third = length / 3;
+    juce::AudioBuffer<float> stream (numChannels, length);
+    stream.clear();
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        for (int i = 0; i < third; ++i)
+            stream.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
+        for (int i = third; i < 2 * third; ++i)
+            stream.setSample (ch, i, (float) (0.9 * std::sin (pi / 2 * i + pi / 4 + pi / 2 * ch)));
+        const double hz = 0.45 * sampleRate - 1000.0 * ch;
+        for (int i = 2 * third; i < length; ++i)
+            stream.setSample (ch, i, (float) (0.6 * std::sin (2.0 * pi * hz * i / sampleRate + ch)));
+        stream.setSample (ch, length - 1 - ch, -0.3f);
+    }
+    return stream;
+}
+} // namespace
+
+TEST_P (TruePeakAgainstTheLibrary, ReadsTheLibrarysTruePeakBitForBit)
+{
+    const auto& c = GetParam();
+    auto stream = testStream (c.numChannels, c.sampleRate, c.blockSize);
+    const double expected = libraryTruePeak (stream, c.sampleRate);
+
+    for (const auto level : Simd::available())
+    {
+        SCOPED_TRACE (Simd::name (level));
+        TruePeakMeter meter (c.numChannels, c.sampleRate, level);
+        for (int start = 0; start < stream.getNumSamples(); start += c.blockSize)
+        {
+            const int n = std::min (c.blockSize, stream.getNumSamples() - start);
+            meter.process (juce::AudioBuffer<float> (stream.getArrayOfWritePointers(), c.numChannels, start, n), n);
+        }
+        meter.finish();
+
+        EXPECT_EQ (meter.getTruePeak(), expected);
+        if (c.oversampled)
+            EXPECT_GT (expected, 1.3 * meter.getSamplePeak()) << "the stream should peak between its samples";
+        else
+            EXPECT_EQ (expected, meter.getSamplePeak());
+    }
+}
+
+const EqualityCase equalityCases[] = {
+    { "StereoAt44kIn512Blocks", 44100.0, 2, 512, true },
+    { "StereoAt48kInOddBlocks", 48000.0, 2, 37, true },
+    { "MonoAt48kInSingleSamples", 48000.0, 1, 1, true },
+    { "StereoAt88kInLongBlocks", 88200.0, 2, 5000, true },
+    { "StereoAt96kTwiceOversampled", 96000.0, 2, 512, true },
+    { "MonoAt176kTwiceOversampled", 176400.0, 1, 333, true },
+    { "StereoAt192kNotOversampled", 192000.0, 2, 512, false },
+};
+
+INSTANTIATE_TEST_SUITE_P (LoudnessMeter, TruePeakAgainstTheLibrary, testing::ValuesIn (equalityCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });

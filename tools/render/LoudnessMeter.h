@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TruePeakMeter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <ebur128.h>
@@ -7,8 +9,10 @@
 #include <memory>
 #include <vector>
 
-// Loudness and true peak of a stream by the EBU R128 / ITU-R BS.1770 method, measured by
-// libebur128: a meter of its own, so what the renderer reports never leans on the limiter it checks.
+// Loudness and true peak of a stream by the EBU R128 / ITU-R BS.1770 method: the loudness and its
+// range measured by libebur128, the true peak by TruePeakMeter, which reads what the library's own
+// true-peak meter reads at a fraction of its cost. Meters of their own, so what the renderer
+// reports never leans on the limiter it checks.
 class LoudnessMeter
 {
 public:
@@ -37,10 +41,9 @@ private:
     };
 
     void addFrames (int numFrames); // from channelPointers
-    void letTheInterpolatorEmpty();
-    double largestPeak (int (*peakOfChannel) (ebur128_state*, unsigned int, double*)) const;
 
     std::unique_ptr<ebur128_state, StateDeleter> state;
+    TruePeakMeter truePeakMeter;
     int numChannels;
     std::vector<const float*> channelPointers;
     std::vector<float> interleaved; // one chunk of frames, as the library takes them

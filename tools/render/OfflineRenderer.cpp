@@ -1,5 +1,6 @@
 #include "OfflineRenderer.h"
 
+#include "BackgroundMeters.h"
 #include "FixedTempoPlayHead.h"
 #include "PluginProcessor.h"
 
@@ -32,7 +33,7 @@ OfflineRenderer::Summary OfflineRenderer::render (juce::PositionableAudioSource&
                                                   const Observer& observe)
 {
     const int blockSize = std::max (1, settings.blockSize);
-    LoudnessMeter inputMeter (numChannels, sampleRate), outputMeter (numChannels, sampleRate);
+    BackgroundMeters meters (numChannels, sampleRate);
     std::optional<FixedTempoPlayHead> playHead;
     if (settings.bpm)
         playHead.emplace (*settings.bpm);
@@ -70,7 +71,7 @@ OfflineRenderer::Summary OfflineRenderer::render (juce::PositionableAudioSource&
             juce::AudioSourceChannelInfo info (&block, 0, fromInput);
             input.getNextAudioBlock (info);
             inputPeak = block.getMagnitude (0, fromInput);
-            inputMeter.process (block, fromInput);
+            meters.addInput (block, fromInput);
         }
         const double inputSeconds = (double) consumed / sampleRate;
         consumed += n;
@@ -97,7 +98,7 @@ OfflineRenderer::Summary OfflineRenderer::render (juce::PositionableAudioSource&
         {
             juce::AudioBuffer<float> kept (block.getArrayOfWritePointers(), numChannels, offset, keep);
             outputPeak = kept.getMagnitude (0, keep);
-            outputMeter.process (kept, keep);
+            meters.addOutput (kept, keep);
             consume (kept, keep);
             produced += keep;
         }
@@ -112,8 +113,9 @@ OfflineRenderer::Summary OfflineRenderer::render (juce::PositionableAudioSource&
     processor.releaseResources();
     processor.setPlayHead (nullptr);
 
-    summary.input = inputMeter.finish();
-    summary.output = outputMeter.finish();
+    const auto readings = meters.finish();
+    summary.input = readings.input;
+    summary.output = readings.output;
     summary.numSamples = produced;
     summary.audioSeconds = (double) produced / sampleRate;
     summary.processingSeconds = processingSeconds;
