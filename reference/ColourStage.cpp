@@ -3,6 +3,7 @@
 #include "dsp/Clamp.h"
 #include "dsp/ColourFilters.h"
 #include "dsp/EngineModel.h"
+#include "dsp/FloatComparison.h"
 
 #include <cmath>
 
@@ -142,17 +143,17 @@ float ColourStage::shape (ColourChannel& channel, float t, float reductionDb, fl
     // Drive of the shaper: the signal level, the depth and movement of the reduction, the attack,
     // weighted per engine; a weight of 0 leaves its term out.
     float driveSum = engine.driveByInputLevel * v + engine.driveByReductionDepth * hG;
-    if (engine.driveByReductionMovement != 0.0f)
+    if (! exactlyEqual (engine.driveByReductionMovement, 0.0f))
         driveSum += engine.driveByReductionMovement * u;
-    if (engine.driveByAttackSlowness != 0.0f)
+    if (! exactlyEqual (engine.driveByAttackSlowness, 0.0f))
         driveSum += engine.driveByAttackSlowness * aN;
     const float b = clamp01 (driveSum);
 
-    const auto linearInDrive = [b] (float base, float byDrive) { return byDrive != 0.0f ? base + byDrive * b : base; };
+    const auto linearInDrive = [b] (float base, float byDrive) { return ! exactlyEqual (byDrive, 0.0f) ? base + byDrive * b : base; };
     const float slope = linearInDrive (engine.slopeBase, engine.slopeByDrive);
     const float biasBase = linearInDrive (engine.biasBase, engine.biasByDrive);
     const float driveBoost = linearInDrive (engine.driveBoostBase, engine.driveBoostByDrive);
-    const float wetAmount = engine.wetFollowShare != 0.0f
+    const float wetAmount = ! exactlyEqual (engine.wetFollowShare, 0.0f)
                                 ? engine.wetShare * colourAmount
                                       + (engine.wetFollowShare * colourAmount + engine.wetFollowLift)
                                             * clamp01 (engine.wetFollowByDepth * hG + engine.wetFollowByMovement * u)

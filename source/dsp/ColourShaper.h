@@ -2,6 +2,7 @@
 
 #include "ColourChunk.h"
 #include "EngineModel.h"
+#include "FloatComparison.h"
 #include "HarmonicGlue.h"
 #include "VectorMath.h"
 
@@ -54,7 +55,7 @@ template <RatioMode Mode, float ShaperCoefficients::*base, float ShaperCoefficie
 TOLLOVANE_ALWAYS_INLINE simd::Floats linearInDrive (simd::Floats drive)
 {
     constexpr const ShaperCoefficients& engine = EngineModel::forRatioMode (Mode).shaper;
-    if constexpr (engine.*byDrive != 0.0f)
+    if constexpr (! exactlyEqual (engine.*byDrive, 0.0f))
         return engine.*base + engine.*byDrive * drive;
     else
         return simd::broadcast (engine.*base);
@@ -80,9 +81,9 @@ TOLLOVANE_ALWAYS_INLINE void shape (const ColourChunk& chunk, ColourChunk::Chann
         const auto inputLevel = simd::limit (0.0f, 1.0f, 1.35f * simd::abs (input));
 
         auto driveSum = engine.driveByInputLevel * inputLevel + engine.driveByReductionDepth * reductionDepth;
-        if constexpr (engine.driveByReductionMovement != 0.0f)
+        if constexpr (! exactlyEqual (engine.driveByReductionMovement, 0.0f))
             driveSum = driveSum + engine.driveByReductionMovement * reductionMovement;
-        if constexpr (engine.driveByAttackSlowness != 0.0f)
+        if constexpr (! exactlyEqual (engine.driveByAttackSlowness, 0.0f))
             driveSum = driveSum + engine.driveByAttackSlowness * attackSlowness;
         const auto drive = simd::limit (0.0f, 1.0f, driveSum);
 
@@ -91,7 +92,7 @@ TOLLOVANE_ALWAYS_INLINE void shape (const ColourChunk& chunk, ColourChunk::Chann
         const auto biasBase = linearInDrive<Mode, &S::biasBase, &S::biasByDrive> (drive);
 
         simd::Floats wetAmount;
-        if constexpr (engine.wetFollowShare != 0.0f)
+        if constexpr (! exactlyEqual (engine.wetFollowShare, 0.0f))
             wetAmount = engine.wetShare * colourAmount
                         + (engine.wetFollowShare * colourAmount + engine.wetFollowLift)
                               * simd::limit (0.0f, 1.0f,

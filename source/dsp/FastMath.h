@@ -225,10 +225,11 @@ TOLLOVANE_ALWAYS_INLINE D scaledLog2 (D x, double scale)
 {
     constexpr double infinity = std::numeric_limits<double>::infinity();
     // Finite garbage, no trap, where x is not positive and finite; chosen away below. The choices
-    // are nested rather than joined with &, which GCC would expand lane by lane.
+    // are nested rather than joined with &, which GCC would expand lane by lane. Not above 0 but
+    // at least 0 is a zero of either sign; what is left is negative or NaN.
     const D result = log2InDouble (x) * scale;
     const D positive = x < infinity ? result : x;
-    return x > 0.0 ? positive : (x == 0.0 ? splat<D> (-infinity) : splat<D> (std::numeric_limits<double>::quiet_NaN()));
+    return x > 0.0 ? positive : (x >= 0.0 ? splat<D> (-infinity) : splat<D> (std::numeric_limits<double>::quiet_NaN()));
 }
 } // namespace detail
 

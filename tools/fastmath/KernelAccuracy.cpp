@@ -1,6 +1,7 @@
 #include "KernelAccuracy.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/FloatComparison.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -290,8 +291,8 @@ double ulpsOff (float value, long double exact)
         return std::isinf (value) && std::signbit (value) == std::signbit (exact) ? 0.0 : infinitelyFar;
     if (std::isinf (value))
         return infinitelyFar;
-    if (magnitude == 0.0L)
-        return value == 0.0f ? 0.0 : infinitelyFar;
+    if (exactlyEqual (magnitude, 0.0L))
+        return exactlyEqual (value, 0.0f) ? 0.0 : infinitelyFar;
 
     int exponent = 0;
     std::frexp (magnitude, &exponent); // magnitude = f 2^exponent, 1/2 <= f < 1
