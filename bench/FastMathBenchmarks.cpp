@@ -1,10 +1,11 @@
+#include "KernelAccuracy.h"
+#include "VectorBatch.h"
 #include "dsp/FastMath.h"
 #include "dsp/VectorMath.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 // The fast maths kernels against the calls they replace, in ns per value:
@@ -92,56 +93,7 @@ void scalarLatency (benchmark::State& state, float first, Function function, Nex
     reportPerValue (state, blockLength);
 }
 
-// Vectors of floats of one width, the same loop built for each instruction-set level.
-template <typename Kernel, int Lanes>
-TOLLOVANE_ALWAYS_INLINE void overVectors (const float* input, float* output, int n)
-{
-    typedef float Vector __attribute__ ((vector_size (Lanes * sizeof (float))));
-    for (int i = 0; i < n; i += Lanes)
-    {
-        Vector x;
-        std::memcpy (&x, input + i, sizeof x);
-        const Vector y = Kernel {}(x);
-        std::memcpy (output + i, &y, sizeof y);
-    }
-}
-
-template <typename Kernel, int Lanes>
-void baselineVectors (const float* input, float* output, int n)
-{
-    overVectors<Kernel, Lanes> (input, output, n);
-}
-
-#if TOLLOVANE_X86_DISPATCH
-template <typename Kernel, int Lanes>
-TOLLOVANE_TARGET_AVX2 void avx2Vectors (const float* input, float* output, int n)
-{
-    overVectors<Kernel, Lanes> (input, output, n);
-}
-
-template <typename Kernel, int Lanes>
-TOLLOVANE_TARGET_AVX512 void avx512Vectors (const float* input, float* output, int n)
-{
-    overVectors<Kernel, Lanes> (input, output, n);
-}
-#endif
-
-using VectorLoop = void (*) (const float*, float*, int);
-
-template <typename Kernel, int Lanes>
-VectorLoop vectorLoopFor (SimdLevel level)
-{
-#if TOLLOVANE_X86_DISPATCH
-    if (level == SimdLevel::avx512)
-        return avx512Vectors<Kernel, Lanes>;
-    if (level == SimdLevel::avx2)
-        return avx2Vectors<Kernel, Lanes>;
-#endif
-    (void) level;
-    return baselineVectors<Kernel, Lanes>;
-}
-
-void vectorThroughput (benchmark::State& state, const std::vector<float>& input, VectorLoop loop)
+void vectorThroughput (benchmark::State& state, const std::vector<float>& input, VectorBatch::Function loop)
 {
     std::vector<float> output (input.size());
     for (auto _ : state)
@@ -153,8 +105,8 @@ void vectorThroughput (benchmark::State& state, const std::vector<float>& input,
     reportPerValue (state, (int) input.size());
 }
 
-// The vector kernels: the ones the colour stage has used so far (double vectors rounded to float,
-// eight lanes only) and the fast ones.
+// The vector kernels the colour stage has used so far: double vectors rounded to float, eight lanes
+// only. The fast ones are the accuracy sweep's, in every form it checks.
 struct TanhInDouble
 {
     TOLLOVANE_ALWAYS_INLINE simd::Floats operator() (simd::Floats x) const { return simd::toFloats (simd::tanh (simd::toDoubles (x))); }
@@ -165,86 +117,18 @@ struct AtanInDouble
     TOLLOVANE_ALWAYS_INLINE simd::Floats operator() (simd::Floats x) const { return simd::toFloats (simd::atan (simd::toDoubles (x))); }
 };
 
-struct FastTanh
-{
-    template <typename V>
-    TOLLOVANE_ALWAYS_INLINE V operator() (V x) const
-    {
-        return FastMath::tanh (x);
-    }
-};
-
-struct FastAtan
-{
-    template <typename V>
-    TOLLOVANE_ALWAYS_INLINE V operator() (V x) const
-    {
-        return FastMath::atan (x);
-    }
-};
-
-struct FastExp
-{
-    template <typename V>
-    TOLLOVANE_ALWAYS_INLINE V operator() (V x) const
-    {
-        return FastMath::exp (FastMath::detail::widen (x));
-    }
-};
-
-struct FastDecibelsToGain
-{
-    template <typename V>
-    TOLLOVANE_ALWAYS_INLINE V operator() (V x) const
-    {
-        return FastMath::decibelsToGain (x);
-    }
-};
-
-struct FastGainToDecibels
-{
-    template <typename V>
-    TOLLOVANE_ALWAYS_INLINE V operator() (V x) const
-    {
-        return FastMath::gainToDecibels (x);
-    }
-};
-
 const char* levelName (SimdLevel level)
 {
     return level == SimdLevel::avx512 ? "avx512" : level == SimdLevel::avx2 ? "avx2" : "baseline";
 }
 
-template <typename Kernel, int Lanes>
-void registerVectorBenchmark (const std::string& name, SimdLevel level, const std::vector<float>& (*input)())
+void registerVectorBenchmark (const std::string& name, SimdLevel level, int lanes, VectorBatch::Function loop,
+                              std::vector<float> input)
 {
     if ((int) level > (int) Simd::detect())
         return;
-    benchmark::RegisterBenchmark ((name + "/" + levelName (level) + "/" + std::to_string (Lanes) + "lanes").c_str(),
-                                  [level, input] (benchmark::State& state)
-                                  { vectorThroughput (state, input(), vectorLoopFor<Kernel, Lanes> (level)); });
-}
-
-// Eight lanes at every level, as the engine's simd::Floats, and one register's width where that
-// differs: GCC splits a comparison on a wider vector into scalar ones.
-template <typename Kernel>
-void registerInFloat (const std::string& name, const std::vector<float>& (*input)())
-{
-    registerVectorBenchmark<Kernel, 8> (name, SimdLevel::baseline, input);
-    registerVectorBenchmark<Kernel, 4> (name, SimdLevel::baseline, input);
-    registerVectorBenchmark<Kernel, 8> (name, SimdLevel::avx2, input);
-    registerVectorBenchmark<Kernel, 8> (name, SimdLevel::avx512, input);
-    registerVectorBenchmark<Kernel, 16> (name, SimdLevel::avx512, input);
-}
-
-template <typename Kernel>
-void registerInDouble (const std::string& name, const std::vector<float>& (*input)())
-{
-    registerVectorBenchmark<Kernel, 8> (name, SimdLevel::baseline, input);
-    registerVectorBenchmark<Kernel, 2> (name, SimdLevel::baseline, input);
-    registerVectorBenchmark<Kernel, 8> (name, SimdLevel::avx2, input);
-    registerVectorBenchmark<Kernel, 4> (name, SimdLevel::avx2, input);
-    registerVectorBenchmark<Kernel, 8> (name, SimdLevel::avx512, input);
+    benchmark::RegisterBenchmark ((name + "/" + levelName (level) + "/" + std::to_string (lanes) + "lanes").c_str(),
+                                  [loop, input = std::move (input)] (benchmark::State& state) { vectorThroughput (state, input, loop); });
 }
 
 //==============================================================================
@@ -392,19 +276,21 @@ void gainToDecibels_fastLatency (benchmark::State& state)
 }
 BENCHMARK (gainToDecibels_fastLatency);
 
-// The vector forms, registered per level at start-up.
+// The vector forms, registered per level at start-up; the fast kernels over the range the engine
+// feeds each.
 const bool vectorBenchmarksRegistered = []
 {
     for (const auto level : { SimdLevel::baseline, SimdLevel::avx2, SimdLevel::avx512 })
     {
-        registerVectorBenchmark<TanhInDouble, 8> ("tanh_doubleVectors", level, shaperArguments);
-        registerVectorBenchmark<AtanInDouble, 8> ("atan_doubleVectors", level, shaperArguments);
+        registerVectorBenchmark ("tanh_doubleVectors", level, 8, VectorBatch::at<TanhInDouble, 8> (level), shaperArguments());
+        registerVectorBenchmark ("atan_doubleVectors", level, 8, VectorBatch::at<AtanInDouble, 8> (level), shaperArguments());
     }
-    registerInFloat<FastTanh> ("tanh_fastVectors", shaperArguments);
-    registerInFloat<FastAtan> ("atan_fastVectors", shaperArguments);
-    registerInDouble<FastExp> ("exp_fastVectors", onePoleExponents);
-    registerInDouble<FastDecibelsToGain> ("decibelsToGain_fastVectors", decibels);
-    registerInDouble<FastGainToDecibels> ("gainToDecibels_fastVectors", gains);
+    for (const auto& kernel : KernelAccuracy::kernels())
+    {
+        const auto input = spread (kernel.engineRange.lowest, kernel.engineRange.highest);
+        for (const auto& form : kernel.vectorForms)
+            registerVectorBenchmark (std::string (kernel.name) + "_fastVectors", form.level, form.lanes, form.batch, input);
+    }
     return true;
 }();
 } // namespace

@@ -1,5 +1,6 @@
 #include "KernelAccuracy.h"
 
+#include "VectorBatch.h"
 #include "dsp/FastMath.h"
 #include "dsp/FloatComparison.h"
 
@@ -86,56 +87,21 @@ float scalarOf (float x)
     return Kernel {}(x);
 }
 
-// The same loop built for each instruction-set level, as the engine builds its hot loops.
-template <typename Kernel, int Lanes>
-TOLLOVANE_ALWAYS_INLINE void applyToVectors (const float* input, float* output, int n)
-{
-    typedef float Vector __attribute__ ((vector_size (Lanes * sizeof (float))));
-    for (int i = 0; i < n; i += Lanes)
-    {
-        Vector x;
-        std::memcpy (&x, input + i, sizeof x);
-        const Vector y = Kernel {}(x);
-        std::memcpy (output + i, &y, sizeof y);
-    }
-}
-
-template <typename Kernel, int Lanes>
-void baselineBatch (const float* input, float* output, int n)
-{
-    applyToVectors<Kernel, Lanes> (input, output, n);
-}
-
-#if TOLLOVANE_X86_DISPATCH
-template <typename Kernel, int Lanes>
-TOLLOVANE_TARGET_AVX2 void avx2Batch (const float* input, float* output, int n)
-{
-    applyToVectors<Kernel, Lanes> (input, output, n);
-}
-
-template <typename Kernel, int Lanes>
-TOLLOVANE_TARGET_AVX512 void avx512Batch (const float* input, float* output, int n)
-{
-    applyToVectors<Kernel, Lanes> (input, output, n);
-}
-#endif
-
 // Registers of 16, 32 and 64 bytes: a kernel in float fills one with 4, 8 or 16 lanes, one that
 // computes in double takes half as many floats.
 template <typename Kernel, bool InDouble>
 std::vector<KernelAccuracy::VectorForm> vectorFormsOf()
 {
+    using VectorBatch::at;
     constexpr int perRegister = InDouble ? 2 : 4; // floats in 16 bytes of the kernel's arithmetic
-    std::vector<KernelAccuracy::VectorForm> forms { { SimdLevel::baseline, 8, baselineBatch<Kernel, 8> },
-                                                    { SimdLevel::baseline, perRegister, baselineBatch<Kernel, perRegister> } };
-#if TOLLOVANE_X86_DISPATCH
-    forms.push_back ({ SimdLevel::avx2, 8, avx2Batch<Kernel, 8> });
+    std::vector<KernelAccuracy::VectorForm> forms { { SimdLevel::baseline, 8, at<Kernel, 8> (SimdLevel::baseline) },
+                                                    { SimdLevel::baseline, perRegister, at<Kernel, perRegister> (SimdLevel::baseline) },
+                                                    { SimdLevel::avx2, 8, at<Kernel, 8> (SimdLevel::avx2) },
+                                                    { SimdLevel::avx512, 8, at<Kernel, 8> (SimdLevel::avx512) } };
     if constexpr (InDouble)
-        forms.push_back ({ SimdLevel::avx2, 2 * perRegister, avx2Batch<Kernel, 2 * perRegister> });
-    forms.push_back ({ SimdLevel::avx512, 8, avx512Batch<Kernel, 8> });
-    if constexpr (! InDouble)
-        forms.push_back ({ SimdLevel::avx512, 4 * perRegister, avx512Batch<Kernel, 4 * perRegister> });
-#endif
+        forms.push_back ({ SimdLevel::avx2, 2 * perRegister, at<Kernel, 2 * perRegister> (SimdLevel::avx2) });
+    else
+        forms.push_back ({ SimdLevel::avx512, 4 * perRegister, at<Kernel, 4 * perRegister> (SimdLevel::avx512) });
     return forms;
 }
 
