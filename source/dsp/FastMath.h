@@ -224,10 +224,11 @@ template <typename D>
 TOLLOVANE_ALWAYS_INLINE D scaledLog2 (D x, double scale)
 {
     constexpr double infinity = std::numeric_limits<double>::infinity();
-    // Finite garbage, no trap, where x is not positive and finite; chosen away below. The choices
-    // are nested rather than joined with &, which GCC would expand lane by lane. Not above 0 but
-    // at least 0 is a zero of either sign; what is left is negative or NaN.
-    const D result = log2InDouble (x) * scale;
+    // Finite garbage, no trap, where x is not positive and finite; chosen away below. Taken of |x|
+    // so that a negative x's bits, read as a negative integer, cannot overflow the arithmetic on
+    // them. The choices are nested rather than joined with &, which GCC would expand lane by lane.
+    // Not above 0 but at least 0 is a zero of either sign; what is left is negative or NaN.
+    const D result = log2InDouble (magnitude (x)) * scale;
     const D positive = x < infinity ? result : x;
     return x > 0.0 ? positive : (x >= 0.0 ? splat<D> (-infinity) : splat<D> (std::numeric_limits<double>::quiet_NaN()));
 }
