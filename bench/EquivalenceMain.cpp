@@ -83,7 +83,7 @@ void compare (const BenchMaterial& material, const char* settingName, const Para
     for (const double rate : rates)
     {
         const auto optimised = render<FourEngineCompressor> (material.audio, rate, snapshot);
-        const auto plain = render<reference::FourEngineCompressor> (material.audio, rate, snapshot);
+        const auto plain = render<reference::FourEngineCompressor<MathKernels::Engine>> (material.audio, rate, snapshot);
         const auto d = differenceBetween (optimised, plain, rate);
         std::printf ("%-10s %-20s %8.0f %12.3g %10d %12.1f %10.3f\n", material.name.c_str(), settingName, rate, d.largest,
                      d.samplesAbove, 1000.0 * d.longestStretch / rate, plain.getMagnitude (0, plain.getNumSamples()));

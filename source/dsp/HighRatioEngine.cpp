@@ -130,12 +130,14 @@ float allInReleaseBlend (float drive, float reductionShare)
 }
 } // namespace
 
-float HighRatioEngine::onePole (double seconds) const
+template <typename Kernels>
+float BasicHighRatioEngine<Kernels>::onePole (double seconds) const
 {
-    return (float) std::exp (-1.0 / (seconds * sampleRate));
+    return Kernels::exp (-1.0 / (seconds * sampleRate));
 }
 
-void HighRatioEngine::prepare (double newSampleRate)
+template <typename Kernels>
+void BasicHighRatioEngine<Kernels>::prepare (double newSampleRate)
 {
     sampleRate = std::max (newSampleRate, 1.0);
     ninetyNineDriveRise = onePole (ninetyNineTuning.driveRiseSeconds);
@@ -149,26 +151,32 @@ void HighRatioEngine::prepare (double newSampleRate)
     reset();
 }
 
-void HighRatioEngine::reset()
+template <typename Kernels>
+void BasicHighRatioEngine<Kernels>::reset()
 {
     drive = transientHold = push = holdCounter = previousDetector = 0.0f;
 }
 
-HighRatioEngine::StateCoefficients HighRatioEngine::coefficientsFor (RatioMode engine) const
+template <typename Kernels>
+typename BasicHighRatioEngine<Kernels>::StateCoefficients
+    BasicHighRatioEngine<Kernels>::coefficientsFor (RatioMode engine) const
 {
     if (engine == RatioMode::allIn)
         return { allInDriveRise, allInTransientDecay, allInPushRise, allInPushFall };
     return { ninetyNineDriveRise, ninetyNineTransientDecay, ninetyNinePushRise, ninetyNinePushFall };
 }
 
-HighRatioEngine::Output HighRatioEngine::process (RatioMode engine, const Input& input)
+template <typename Kernels>
+typename BasicHighRatioEngine<Kernels>::Output BasicHighRatioEngine<Kernels>::process (RatioMode engine,
+                                                                                 const Input& input)
 {
     return engine == RatioMode::allIn ? processAs<RatioMode::allIn> (input) : processAs<RatioMode::ninetyNine> (input);
 }
 
 // Built once per engine, so that its constants are known to the compiler.
+template <typename Kernels>
 template <RatioMode engine>
-HighRatioEngine::Output HighRatioEngine::processAs (const Input& in)
+typename BasicHighRatioEngine<Kernels>::Output BasicHighRatioEngine<Kernels>::processAs (const Input& in)
 {
     constexpr bool isAllIn = engine == RatioMode::allIn;
     constexpr const EngineTuning& tuning = isAllIn ? allInTuning : ninetyNineTuning;
@@ -230,3 +238,6 @@ HighRatioEngine::Output HighRatioEngine::processAs (const Input& in)
     previousDetector = in.detector;
     return { knee, target, release };
 }
+
+template class BasicHighRatioEngine<MathKernels::Library>;
+template class BasicHighRatioEngine<MathKernels::Fast>;

@@ -1,6 +1,7 @@
 #include "LinkedCompressor.h"
 
 #include "Clamp.h"
+#include "MathKernels.h"
 #include "StaticCurve.h"
 
 #include <juce_core/juce_core.h>
@@ -10,6 +11,8 @@
 
 namespace
 {
+using Kernels = MathKernels::Engine;
+
 constexpr double rmsSeconds = 0.010;
 constexpr float minimumTimeMs = 0.05f;
 constexpr float envelopeFloor = 0.000001f;
@@ -23,17 +26,17 @@ constexpr float detectorInputCeiling = 1000.0f;
 
 float LinkedCompressor::levelDbOf (float envelope)
 {
-    return std::max (20.0f * std::log10 (std::max (envelope, envelopeFloor)), levelFloorDb);
+    return std::max (Kernels::gainToDecibels (std::max (envelope, envelopeFloor)), levelFloorDb);
 }
 
 float LinkedCompressor::gainOfReduction (float reductionDb)
 {
-    return reductionDb < 100.0f ? std::pow (10.0f, -reductionDb / 20.0f) : 0.0f;
+    return reductionDb < 100.0f ? Kernels::decibelsToGain (-reductionDb) : 0.0f;
 }
 
 float LinkedCompressor::appliedReductionDb (float gain)
 {
-    return gain <= 0.0f ? 60.0f : std::max (0.0f, -std::max (20.0f * std::log10 (gain), -60.0f));
+    return gain <= 0.0f ? 60.0f : std::max (0.0f, -std::max (Kernels::gainToDecibels (gain), -60.0f));
 }
 
 void LinkedCompressor::prepare (double newSampleRate)
@@ -54,7 +57,7 @@ float LinkedCompressor::coefficientForMs (float timeMs) const
 {
     // Times below 0.05 ms act as 0.05 ms.
     const double seconds = timeMs > minimumTimeMs ? timeMs * 0.001 : 0.00005;
-    return (float) std::exp (-1.0 / (seconds * sampleRate));
+    return Kernels::exp (-1.0 / (seconds * sampleRate));
 }
 
 void LinkedCompressor::updateCachedCoefficients (float engineAttackMs, float engineReleaseMs)

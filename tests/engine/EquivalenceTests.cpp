@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <functional>
 
-// The optimised engine against the plain one kept in reference/: the same settings and the
-// same programme through both, sample by sample. The tolerance, 1e-6 of full scale, is far below
+// The optimised engine against the plain one kept in reference/, built with the same maths
+// kernels: the same settings and the same programme through both, sample by sample. That holds
+// every restructuring of the optimised engine to the plain formulas; what the kernels themselves
+// change is measured against the C library elsewhere. The tolerance, 1e-6 of full scale, is far below
 // anything audible (-120 dBFS) and well above float rounding at full scale (6e-8). Above full
 // scale (manual makeup can put the wet signal 25 dB over) it is 1e-6 of the sample itself, since
 // one unit of float rounding alone is 1e-6 at a level of 8.
@@ -84,13 +86,13 @@ Rendered render (const juce::AudioBuffer<float>& input, const Automation& snapsh
 }
 
 // Renders through both engines and checks the optimised one against the plain one: the largest
-// reduction of every sub-block exactly (the dynamics take the same library calls in the same
+// reduction of every sub-block exactly (the dynamics take the same kernel calls in the same
 // order), every sample within the tolerance.
 void expectEquivalentRenders (const juce::AudioBuffer<float>& input, const Automation& snapshotAt, double rate,
                               int numChannels, const std::vector<int>& blockSizes)
 {
     const auto optimisedRender = render<FourEngineCompressor> (input, snapshotAt, rate, numChannels, blockSizes);
-    const auto plainRender = render<reference::FourEngineCompressor> (input, snapshotAt, rate, numChannels, blockSizes);
+    const auto plainRender = render<reference::FourEngineCompressor<MathKernels::Engine>> (input, snapshotAt, rate, numChannels, blockSizes);
     const auto& optimised = optimisedRender.output;
     const auto& plain = plainRender.output;
 
