@@ -176,4 +176,5 @@ float ColourStage<Kernels>::shape (ColourChannel& channel, float t, float reduct
 }
 template class ColourStage<MathKernels::Library>;
 template class ColourStage<MathKernels::Fast>;
+template class ColourStage<MathKernels::Engine>;
 } // namespace reference

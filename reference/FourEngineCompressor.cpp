@@ -431,4 +431,5 @@ void FourEngineCompressor<Kernels>::writeOutput (juce::AudioBuffer<float>& view,
 }
 template class FourEngineCompressor<MathKernels::Library>;
 template class FourEngineCompressor<MathKernels::Fast>;
+template class FourEngineCompressor<MathKernels::Engine>;
 } // namespace reference

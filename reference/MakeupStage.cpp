@@ -133,4 +133,5 @@ void MakeupStage<Kernels>::updateProtection (float peak)
 }
 template class MakeupStage<MathKernels::Library>;
 template class MakeupStage<MathKernels::Fast>;
+template class MakeupStage<MathKernels::Engine>;
 } // namespace reference

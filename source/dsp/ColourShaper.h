@@ -3,6 +3,7 @@
 #include "ColourChunk.h"
 #include "EngineModel.h"
 #include "HarmonicGlue.h"
+#include "MathKernels.h"
 #include "VectorMath.h"
 
 // The colour stage's shaper over whole vectors of a chunk: the passes that need no previous
@@ -16,7 +17,7 @@ struct Settings
     float colourAmount;
     float lowpassCoefficient;
     float standardAtanOfSlope; // the standard engine's fixed atan(slope) and tanh(bias), from the
-    float standardTanhOfBias;  // float library as a per-sample evaluation gets them
+    float standardTanhOfBias;  // same kernels as a per-sample evaluation
 };
 
 // The tanh branch's bias is this much of the engine's bias base.
@@ -26,18 +27,16 @@ inline constexpr float biasScale = 0.016f;
 inline constexpr float standardSlope = EngineModel::forRatioMode (RatioMode::standard).shaper.slopeBase;
 inline constexpr float standardBias = biasScale * EngineModel::forRatioMode (RatioMode::standard).shaper.biasBase;
 
-// The float functions of the shaper, through the double vector versions rounded once to float:
-// the correctly rounded tanh and atan for all but about two in a million tanh values, where the
-// approximation's error crosses a rounding boundary. (glibc's tanhf and atanf are a unit off on
-// about 14 % and 7 % of inputs.)
+// The float functions of the shaper: the engine's kernels in float vectors, which cost half what
+// double vectors of the same lanes would, and give what the kernel gives a float, lane by lane.
 TOLLOVANE_ALWAYS_INLINE simd::Floats tanhOf (simd::Floats x)
 {
-    return simd::toFloats (simd::tanh (simd::toDoubles (x)));
+    return MathKernels::Engine::tanh (x);
 }
 
 TOLLOVANE_ALWAYS_INLINE simd::Floats atanOf (simd::Floats x)
 {
-    return simd::toFloats (simd::atan (simd::toDoubles (x)));
+    return MathKernels::Engine::atan (x);
 }
 
 TOLLOVANE_ALWAYS_INLINE simd::Floats softClipOf (simd::Floats y)

@@ -173,8 +173,8 @@ void ColourStage::prepare (double sampleRate, int maxBlockSize)
     prepared = true;
 
     colourLowpassCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * lowpassHz / std::max (2.0 * fs, 1.0));
-    standardAtanOfSlope = (float) std::atan ((double) ColourShaper::standardSlope); // rounded as atanOf() rounds
-    standardTanhOfBias = (float) std::tanh ((double) ColourShaper::standardBias);
+    standardAtanOfSlope = MathKernels::Engine::atan (ColourShaper::standardSlope);
+    standardTanhOfBias = MathKernels::Engine::tanh (ColourShaper::standardBias);
 
     for (auto& channel : colourChannel)
     {

@@ -227,10 +227,10 @@ TEST (ColourStage, TiltFiltersMatchTheirDesignAtHighRates)
     }
 }
 
-// The shaper's tanh and atan: the vector versions in double, rounded once to float. The plain
-// shaper in reference/ takes glibc's double functions rounded once, so the two round alike;
-// were they a unit apart on many samples (as glibc's float functions would make them), a near-tie
-// in a hold decision downstream could start a hold at another sample and move the output far more.
+// tanh and atan over vectors of doubles: the harmonic layer's tanh, and the shaper's functions
+// before it had float kernels of its own (tollovane_fastmath_bench still times them against those).
+// Rounded once to float, they must give the double library's results rounded once, but for a rare
+// input whose exact value lies within their tiny error of a rounding boundary.
 namespace
 {
 struct ShaperFunction
@@ -260,7 +260,7 @@ float nextFloatUp (float x)
 }
 } // namespace
 
-TEST_P (ShaperFunctionRounding, RoundsToFloatLikeThePlainShaper)
+TEST_P (ShaperFunctionRounding, RoundsToFloatLikeTheDoubleLibrary)
 {
     // Every 128th float from 1e-4 to 30 with both signs (about 1.8 million inputs): the shaper's
     // arguments stay well inside that. The approximation's relative error is below 1e-11, so its
