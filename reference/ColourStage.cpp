@@ -176,5 +176,4 @@ float ColourStage<Kernels>::shape (ColourChannel& channel, float t, float reduct
 }
 template class ColourStage<MathKernels::Library>;
 template class ColourStage<MathKernels::Fast>;
-template class ColourStage<MathKernels::Engine>;
 } // namespace reference

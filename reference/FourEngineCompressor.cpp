@@ -431,5 +431,4 @@ void FourEngineCompressor<Kernels>::writeOutput (juce::AudioBuffer<float>& view,
 }
 template class FourEngineCompressor<MathKernels::Library>;
 template class FourEngineCompressor<MathKernels::Fast>;
-template class FourEngineCompressor<MathKernels::Engine>;
 } // namespace reference

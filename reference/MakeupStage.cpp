@@ -133,5 +133,4 @@ void MakeupStage<Kernels>::updateProtection (float peak)
 }
 template class MakeupStage<MathKernels::Library>;
 template class MakeupStage<MathKernels::Fast>;
-template class MakeupStage<MathKernels::Engine>;
 } // namespace reference

@@ -241,4 +241,3 @@ typename BasicHighRatioEngine<Kernels>::Output BasicHighRatioEngine<Kernels>::pr
 
 template class BasicHighRatioEngine<MathKernels::Library>;
 template class BasicHighRatioEngine<MathKernels::Fast>;
-template class BasicHighRatioEngine<MathKernels::Engine>;

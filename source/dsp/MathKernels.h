@@ -53,20 +53,6 @@ struct Fast
     static float gainToDecibels (float gain) { return FastMath::gainToDecibels (gain); }
 };
 
-// The set the optimised engine in this folder is built with: the shaper's own tanh and atan, the
-// C library's exponential and logarithm.
-struct Engine : Library
-{
-    template <typename V>
-    static V tanh (V x)
-    {
-        return Fast::tanh (x);
-    }
-
-    template <typename V>
-    static V atan (V x)
-    {
-        return Fast::atan (x);
-    }
-};
+// The set the optimised engine in this folder is built with.
+using Engine = Fast;
 } // namespace MathKernels
