@@ -118,5 +118,6 @@ private:
 
     // Per sample of a stretch, between the passes of the feed-forward engines.
     std::array<Detection, chunkLength> detections {};
-    std::array<float, chunkLength> reductions {}, targetGains {}, gains {};
+    std::array<float, chunkLength> envelopes {}, levels {}, reductions {}, targetGains {}, gains {},
+        appliedReductions {};
 };

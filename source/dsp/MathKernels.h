@@ -48,9 +48,23 @@ struct Fast
         return FastMath::atan (x);
     }
 
-    static float exp (double x) { return FastMath::exp (x); }
-    static float decibelsToGain (float db) { return FastMath::decibelsToGain (db); }
-    static float gainToDecibels (float gain) { return FastMath::gainToDecibels (gain); }
+    template <typename D>
+    static auto exp (D x)
+    {
+        return FastMath::exp (x);
+    }
+
+    template <typename V>
+    static V decibelsToGain (V db)
+    {
+        return FastMath::decibelsToGain (db);
+    }
+
+    template <typename V>
+    static V gainToDecibels (V gain)
+    {
+        return FastMath::gainToDecibels (gain);
+    }
 };
 
 // The set the optimised engine in this folder is built with.
