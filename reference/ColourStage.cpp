@@ -3,6 +3,7 @@
 #include "dsp/Clamp.h"
 #include "dsp/ColourFilters.h"
 #include "dsp/EngineModel.h"
+#include "dsp/FloatComparison.h"
 
 #include <cmath>
 
@@ -164,14 +165,16 @@ float ColourStage<Kernels>::shape (ColourChannel& channel, float t, float reduct
     const float y = t + wetAmount * ((engine.biteByDrive * b + engine.biteBase) * (f1 - f2) + w + (0.16f * k2 + 0.18f) * (w - e) - t);
 
     const double l = softClip (y);
+    channel.colourPreviousGainReductionDb = reductionDb;
 
-    // The harmonic layer and the tilt run in double precision.
+    // The harmonic layer and the tilt run in double precision. With harm at 0 they add nothing,
+    // and their filters hold their state.
     const double h = harmonicAmount;
+    if (exactlyEqual (harmonicAmount, 0.0f))
+        return (float) (l + 0.0);
     const double o1 = l + (h / 8.0) * (std::tanh (1.2 * l) / 1.2 - l) + (h / 32.0) * channel.glue.process (l);
     const double o2 = o1 + h * (channel.lowBell.process (o1) - o1);
     const double o3 = o2 + h * (channel.highShelf.process (o2) - o2);
-
-    channel.colourPreviousGainReductionDb = reductionDb;
     return (float) o3;
 }
 template class ColourStage<MathKernels::Library>;

@@ -45,6 +45,21 @@ TOLLOVANE_ALWAYS_INLINE void lowpassShaped (ColourChunk& chunk, ColourStage::Col
         colour[ch].colourLowpass = lowpass[ch];
 }
 
+// The harmonic layer's and the tilt's filters advance only on samples where "harm" is above 0:
+// at 0 they add nothing, so they hold their state, and the sample is the clipped shaper's output.
+TOLLOVANE_ALWAYS_INLINE bool harmonicsOff (const ColourChunk& chunk, size_t i)
+{
+    return exactlyEqual (chunk.harmonicAmount[i], 0.0f);
+}
+
+template <int Channels>
+TOLLOVANE_ALWAYS_INLINE void writeWithTanhLayer (const ColourChunk& chunk, float* const* samples, int length)
+{
+    for (int ch = 0; ch < Channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            samples[ch][i] = (float) chunk.channels[(size_t) ch].withTanhLayer[(size_t) i];
+}
+
 template <int Channels>
 TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourChunk& chunk, ColourStage::ColourChannel* colour, int length)
 {
@@ -55,6 +70,8 @@ TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourChunk& chunk, ColourStage::
     for (int i = 0; i < length; ++i)
     {
         const auto k = (size_t) i;
+        if (harmonicsOff (chunk, k))
+            continue;
         const Pair s = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::clipped, Channels, k)));
         for (int ch = 0; ch < Channels; ++ch)
             chunk.channels[(size_t) ch].bandLimited[k] = s[ch];
@@ -79,6 +96,12 @@ TOLLOVANE_ALWAYS_INLINE void addHarmonicsAndTilt (ColourChunk& chunk, ColourStag
     for (int i = 0; i < length; ++i)
     {
         const auto k = (size_t) i;
+        if (harmonicsOff (chunk, k))
+        {
+            for (int ch = 0; ch < Channels; ++ch)
+                samples[ch][i] = (float) chunk.channels[(size_t) ch].withTanhLayer[k];
+            continue;
+        }
         const double h = chunk.harmonicAmount[k];
         const Pair harmonics = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::products, Channels, k)));
         const Pair o1 = pairOf (chunk, &ColourChunk::Channel::withTanhLayer, Channels, k) + (h / 32.0) * harmonics;
@@ -105,6 +128,12 @@ TOLLOVANE_ALWAYS_INLINE void colourChunkBody (ColourChunk& chunk, ColourStage::C
 
     for (int ch = 0; ch < Channels; ++ch)
         ColourShaper::mixAndClip<Mode> (chunk, chunk.channels[(size_t) ch], length);
+
+    if (chunk.harmonicLayerOff)
+    {
+        writeWithTanhLayer<Channels> (chunk, samples, length);
+        return;
+    }
 
     bandLimitClipped<Channels> (chunk, colour, length);
 
