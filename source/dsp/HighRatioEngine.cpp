@@ -191,12 +191,11 @@ typename BasicHighRatioEngine<Kernels>::Output BasicHighRatioEngine<Kernels>::pr
 
     const float driveTarget = clamp01 (tuning.driveOvershootWeight * over / tuning.driveOvershootRangeDb
                                        + tuning.driveReductionWeight * previousReduction / tuning.driveReductionRangeDb);
-    float driveCoefficient = coefficients.driveRise;
-    if (driveTarget <= drive)
-    {
-        const float larger = std::max (drive, driveTarget);
-        driveCoefficient = onePole (tuning.driveFallSeconds + tuning.driveFallSecondsPerDrive * larger);
-    }
+    // Falling, the drive's time grows with the drive it falls from. That coefficient waits only on
+    // the last sample's drive, so it is worked out whether or not the drive falls: the exponential
+    // then runs beside the level's logarithm instead of after it, and there is no branch to guess.
+    const float fallCoefficient = onePole (tuning.driveFallSeconds + tuning.driveFallSecondsPerDrive * drive);
+    const float driveCoefficient = driveTarget <= drive ? fallCoefficient : coefficients.driveRise;
     drive += (1.0f - driveCoefficient) * (driveTarget - drive);
 
     const float knee = isAllIn ? allInKneeDb (drive, g) : ninetyNineKneeDb (drive, over);
