@@ -329,12 +329,14 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
                 continue;
             }
 
+            // Each array holds one quantity after another, so the passes take no more memory than
+            // before: the envelopes wait in gains, their levels in reductions.
             for (int j = 0; j < length; ++j)
-                envelopes[(size_t) j] = detections[(size_t) j].envelope;
-            convertQuads (envelopes, levels, length,
+                gains[(size_t) j] = detections[(size_t) j].envelope;
+            convertQuads (gains, reductions, length,
                           [skipBelow] (Quad e) { return e < skipBelow ? Quad {} + levelFloorDb : ::levelDbOf (e); });
             for (int j = 0; j < length; ++j)
-                reductions[(size_t) j] = standardReduction (start + j, levels[(size_t) j]);
+                reductions[(size_t) j] = standardReduction (start + j, reductions[(size_t) j]);
             convertQuads (reductions, targetGains, length, [] (Quad reductionDb) { return ::gainOfReduction (reductionDb); });
             for (int j = 0; j < length; ++j)
             {
@@ -342,6 +344,7 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
                             detections[(size_t) j].releaseCoefficient);
                 gains[(size_t) j] = gain;
             }
+            auto& appliedReductions = targetGains; // spent
             convertQuads (gains, appliedReductions, length, [] (Quad g) { return ::appliedReductionDb (g); });
             for (int j = 0; j < length; ++j)
             {

@@ -118,6 +118,5 @@ private:
 
     // Per sample of a stretch, between the passes of the feed-forward engines.
     std::array<Detection, chunkLength> detections {};
-    std::array<float, chunkLength> envelopes {}, levels {}, reductions {}, targetGains {}, gains {},
-        appliedReductions {};
+    std::array<float, chunkLength> reductions {}, targetGains {}, gains {};
 };
