@@ -157,13 +157,13 @@ TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourChunk& chunk, ColourChunk::
     }
 }
 
-// The products of the harmonic generator's tanh, for the band-limited samples of a channel.
+// The products of the harmonic generator's tanh, in place of the band-limited samples of a channel.
 TOLLOVANE_ALWAYS_INLINE void generateHarmonics (ColourChunk::Channel& c, const HarmonicGlue& glue, int length)
 {
     for (int i = 0; i < length; i += simd::lanes)
     {
-        const auto s = simd::load (c.bandLimited.data() + i);
-        simd::store (c.products.data() + i, glue.distortionProducts (s, simd::tanh (HarmonicGlue::harmonicDrive * s)));
+        const auto s = simd::load (c.harmonicBand.data() + i);
+        simd::store (c.harmonicBand.data() + i, glue.distortionProducts (s, simd::tanh (HarmonicGlue::harmonicDrive * s)));
     }
 }
 } // namespace ColourShaper

@@ -74,7 +74,7 @@ TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourChunk& chunk, ColourStage::
             continue;
         const Pair s = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::clipped, Channels, k)));
         for (int ch = 0; ch < Channels; ++ch)
-            chunk.channels[(size_t) ch].bandLimited[k] = s[ch];
+            chunk.channels[(size_t) ch].harmonicBand[k] = s[ch];
     }
 
     highPass.storeInto (left.highPassIn, right.highPassIn, Channels);
@@ -103,7 +103,7 @@ TOLLOVANE_ALWAYS_INLINE void addHarmonicsAndTilt (ColourChunk& chunk, ColourStag
             continue;
         }
         const double h = chunk.harmonicAmount[k];
-        const Pair harmonics = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::products, Channels, k)));
+        const Pair harmonics = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::harmonicBand, Channels, k)));
         const Pair o1 = pairOf (chunk, &ColourChunk::Channel::withTanhLayer, Channels, k) + (h / 32.0) * harmonics;
         const Pair o2 = o1 + h * (lowBell.process (o1) - o1);
         const Pair o3 = o2 + h * (highShelf.process (o2) - o2);
