@@ -90,7 +90,7 @@ void registerChainBenchmarks (const std::vector<BenchMaterial>& materials)
         {
             const auto suffix = material.name + "/" + setting.name;
             benchmark::RegisterBenchmark (("wholeChain<reference>/" + suffix).c_str(),
-                                          wholeChain<reference::FourEngineCompressor>, &material, &setting);
+                                          wholeChain<reference::FourEngineCompressor<MathKernels::Engine>>, &material, &setting);
             benchmark::RegisterBenchmark (("wholeChain/" + suffix).c_str(), wholeChain<FourEngineCompressor>, &material,
                                           &setting);
             benchmark::RegisterBenchmark (("blockSpread/" + suffix).c_str(), blockSpread, &material, &setting)

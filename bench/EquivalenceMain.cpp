@@ -11,13 +11,12 @@
 #include <iterator>
 
 // tollovane_equivalence [--material=NAME=PATH]...: the largest per-sample difference between the
-// optimised engine and the plain one in reference/, over whole files, for every benchmark
-// setting and then every factory preset, running at 44.1, 48 and 96 kHz (the same samples taken
-// at each rate).
+// optimised engine and the plain one in reference/ built with the same maths kernels, over whole
+// files, for every benchmark setting and then every factory preset, running at 44.1, 48 and
+// 96 kHz (the same samples taken at each rate).
 //
-// The two engines' float shapers round their tanh and atan differently now and then, so their
-// outputs differ by a unit in the last place on some samples. Where such a sample meets a hold
-// decision at a near-tie (a new peak equal to the held one), the two holds start at different
+// Where the two engines' float arithmetic rounds a sample a unit apart and that sample meets a
+// hold decision at a near-tie (a new peak equal to the held one), the two holds start at different
 // samples, and the outputs can then differ by far more than rounding for as long as the hold and
 // its release last. The tables count the samples that differ by more than 1e-6 (of the sample
 // itself above full scale, where one unit of float rounding is already that much) and the longest
@@ -83,7 +82,7 @@ void compare (const BenchMaterial& material, const char* settingName, const Para
     for (const double rate : rates)
     {
         const auto optimised = render<FourEngineCompressor> (material.audio, rate, snapshot);
-        const auto plain = render<reference::FourEngineCompressor> (material.audio, rate, snapshot);
+        const auto plain = render<reference::FourEngineCompressor<MathKernels::Engine>> (material.audio, rate, snapshot);
         const auto d = differenceBetween (optimised, plain, rate);
         std::printf ("%-10s %-20s %8.0f %12.3g %10d %12.1f %10.3f\n", material.name.c_str(), settingName, rate, d.largest,
                      d.samplesAbove, 1000.0 * d.longestStretch / rate, plain.getMagnitude (0, plain.getNumSamples()));

@@ -112,11 +112,6 @@ struct TanhInDouble
     TOLLOVANE_ALWAYS_INLINE simd::Floats operator() (simd::Floats x) const { return simd::toFloats (simd::tanh (simd::toDoubles (x))); }
 };
 
-struct AtanInDouble
-{
-    TOLLOVANE_ALWAYS_INLINE simd::Floats operator() (simd::Floats x) const { return simd::toFloats (simd::atan (simd::toDoubles (x))); }
-};
-
 const char* levelName (SimdLevel level)
 {
     return level == SimdLevel::avx512 ? "avx512" : level == SimdLevel::avx2 ? "avx2" : "baseline";
@@ -283,7 +278,6 @@ const bool vectorBenchmarksRegistered = []
     for (const auto level : { SimdLevel::baseline, SimdLevel::avx2, SimdLevel::avx512 })
     {
         registerVectorBenchmark ("tanh_doubleVectors", level, 8, VectorBatch::at<TanhInDouble, 8> (level), shaperArguments());
-        registerVectorBenchmark ("atan_doubleVectors", level, 8, VectorBatch::at<AtanInDouble, 8> (level), shaperArguments());
     }
     for (const auto& kernel : KernelAccuracy::kernels())
     {

@@ -41,7 +41,7 @@ void colourStage (benchmark::State& state)
     BlockLoop::run (state, demo(), [&] (juce::AudioBuffer<float>& block)
                     { stage.applyNonlinearColourStage (block, reduction, harmValues, attack, 2, blockSize, 0.34f, RatioMode::standard); });
 }
-BENCHMARK_TEMPLATE (colourStage, reference::ColourStage)->ArgName ("harm")->Arg (0)->Arg (1);
+BENCHMARK_TEMPLATE (colourStage, reference::ColourStage<MathKernels::Engine>)->ArgName ("harm")->Arg (0)->Arg (1);
 BENCHMARK_TEMPLATE (colourStage, ColourStage)->ArgName ("harm")->Arg (0)->Arg (1);
 
 template <typename Glue>
@@ -102,7 +102,7 @@ void makeupStage (benchmark::State& state)
     const typename Makeup::Settings settings { -20.0f, 4.0f, 3.0f, 4.0f, 0.0f, RatioMode::standard, autoMakeup };
     BlockLoop::run (state, demo(), [&] (juce::AudioBuffer<float>& block) { makeup.process (block, 2, blockSize, settings); });
 }
-BENCHMARK_TEMPLATE (makeupStage, reference::MakeupStage)->ArgName ("autoMakeup")->Arg (0)->Arg (1);
+BENCHMARK_TEMPLATE (makeupStage, reference::MakeupStage<MathKernels::Engine>)->ArgName ("autoMakeup")->Arg (0)->Arg (1);
 BENCHMARK_TEMPLATE (makeupStage, MakeupStage)->ArgName ("autoMakeup")->Arg (0)->Arg (1);
 
 // The demo at four levels: 24 dB down (the true-peak filter never runs), as it is (peaks at

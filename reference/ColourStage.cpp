@@ -13,26 +13,10 @@ namespace
 {
 constexpr double lowpassHz = 1900.0;
 constexpr float harmonicScale = 0.8f; // the harm amount 0..0.8 becomes 0..1
-
-// The shaper's tanh and atan of a float, worked out in double and rounded once, as the optimised
-// shaper rounds them. glibc's tanhf and atanf are a unit off on about 14 % and 7 % of the inputs;
-// taken here, they made the two shapers differ by that unit on many samples, and a differing
-// sample that meets a hold decision at a near-tie (a new peak equal to the held one) starts the
-// hold somewhere else, which moves the output by far more than a unit for as long as the hold and
-// its release last.
-float roundedTanh (float x)
-{
-    return (float) std::tanh ((double) x);
-}
-
-float roundedAtan (float x)
-{
-    return (float) std::atan ((double) x);
-}
-
 } // namespace
 
-void ColourStage::prepare (double sampleRate, int maxBlockSize)
+template <typename Kernels>
+void ColourStage<Kernels>::prepare (double sampleRate, int maxBlockSize)
 {
     const double fs = std::max (sampleRate, 1.0);
     const double rate = std::max (2.0 * fs, 100.0);
@@ -54,7 +38,8 @@ void ColourStage::prepare (double sampleRate, int maxBlockSize)
     reset();
 }
 
-void ColourStage::reset()
+template <typename Kernels>
+void ColourStage<Kernels>::reset()
 {
     for (auto& channel : colourChannel)
     {
@@ -69,12 +54,14 @@ void ColourStage::reset()
         oversampler->reset();
 }
 
-float ColourStage::getLatencySamples() const
+template <typename Kernels>
+float ColourStage<Kernels>::getLatencySamples() const
 {
     return oversampler != nullptr ? oversampler->getLatencyInSamples() : 0.0f;
 }
 
-void ColourStage::applyNonlinearColourStage (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& gainReduction,
+template <typename Kernels>
+void ColourStage<Kernels>::applyNonlinearColourStage (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& gainReduction,
                                              const std::vector<float>& harm, const std::vector<float>& attack,
                                              int numChannels, int numSamples, float colourAmount, RatioMode ratioMode)
 {
@@ -92,7 +79,8 @@ void ColourStage::applyNonlinearColourStage (juce::AudioBuffer<float>& wet, cons
     oversampler->processSamplesDown (block);
 }
 
-void ColourStage::colourBlock (juce::dsp::AudioBlock<float>& block, const juce::AudioBuffer<float>& gainReduction,
+template <typename Kernels>
+void ColourStage<Kernels>::colourBlock (juce::dsp::AudioBlock<float>& block, const juce::AudioBuffer<float>& gainReduction,
                                const std::vector<float>& harm, const std::vector<float>& attack, int numSamples,
                                float colourAmount, RatioMode ratioMode)
 {
@@ -122,7 +110,8 @@ void ColourStage::colourBlock (juce::dsp::AudioBlock<float>& block, const juce::
     }
 }
 
-float ColourStage::softClip (float y)
+template <typename Kernels>
+float ColourStage<Kernels>::softClip (float y)
 {
     if (! std::isfinite (y))
         return 0.0f;
@@ -130,7 +119,8 @@ float ColourStage::softClip (float y)
     return clipped - 0.085f * clipped * clipped * clipped;
 }
 
-float ColourStage::shape (ColourChannel& channel, float t, float reductionDb, float harmonicAmount, float attackMs,
+template <typename Kernels>
+float ColourStage<Kernels>::shape (ColourChannel& channel, float t, float reductionDb, float harmonicAmount, float attackMs,
                           float colourAmount, RatioMode ratioMode)
 {
     const auto& engine = EngineModel::forRatioMode (ratioMode).shaper;
@@ -161,28 +151,32 @@ float ColourStage::shape (ColourChannel& channel, float t, float reductionDb, fl
 
     const float q = 1.0f + 0.55f * hG; // input drive grows with the gain reduction
 
-    const float a = roundedAtan (q * t * slope) / roundedAtan (slope);
+    const float a = Kernels::atan (q * t * slope) / Kernels::atan (slope);
     const float bias = 0.016f * biasBase;
-    const float s = roundedTanh (q * t * engine.tanhGain + bias) - roundedTanh (bias);
+    const float s = Kernels::tanh (q * t * engine.tanhGain + bias) - Kernels::tanh (bias);
     const float w = a + engine.tanhBlend * (s - a);
 
     channel.colourLowpass = colourLowpassCoefficient * channel.colourLowpass + (1.0f - colourLowpassCoefficient) * w;
     const float e = channel.colourLowpass;
 
     const float k2 = engine.edgeByDrive * b + engine.edgeBase;
-    const float f1 = roundedTanh ((0.3f * q * driveBoost + 1.0f) * w + k2 * (w - e));
-    const float f2 = roundedTanh (0.95f * w);
+    const float f1 = Kernels::tanh ((0.3f * q * driveBoost + 1.0f) * w + k2 * (w - e));
+    const float f2 = Kernels::tanh (0.95f * w);
     const float y = t + wetAmount * ((engine.biteByDrive * b + engine.biteBase) * (f1 - f2) + w + (0.16f * k2 + 0.18f) * (w - e) - t);
 
     const double l = softClip (y);
+    channel.colourPreviousGainReductionDb = reductionDb;
 
-    // The harmonic layer and the tilt run in double precision.
+    // The harmonic layer and the tilt run in double precision. With harm at 0 they add nothing,
+    // and their filters hold their state.
     const double h = harmonicAmount;
+    if (exactlyEqual (harmonicAmount, 0.0f))
+        return (float) (l + 0.0);
     const double o1 = l + (h / 8.0) * (std::tanh (1.2 * l) / 1.2 - l) + (h / 32.0) * channel.glue.process (l);
     const double o2 = o1 + h * (channel.lowBell.process (o1) - o1);
     const double o3 = o2 + h * (channel.highShelf.process (o2) - o2);
-
-    channel.colourPreviousGainReductionDb = reductionDb;
     return (float) o3;
 }
+template class ColourStage<MathKernels::Library>;
+template class ColourStage<MathKernels::Fast>;
 } // namespace reference

@@ -3,19 +3,22 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/DoubleBiquad.h"
+#include "dsp/MathKernels.h"
 #include "dsp/RatioMode.h"
 #include "HarmonicGlue.h"
 
 #include <memory>
 #include <vector>
 
-// The straightforward implementation, kept unchanged as the oracle that the optimised engine in
-// source/dsp is tested against.
+// The straightforward implementation, kept as the oracle that the optimised engine in source/dsp
+// is tested against. Kernels is the set of maths kernels it evaluates its formulas with
+// (MathKernels): the optimised engine's own, to check its structure exactly, or the C library's.
 namespace reference
 {
 // The saturating colour stage at twice the sample rate. The deeper and the faster-changing the
 // gain reduction, the harder it drives its shaper; "harm" adds a band-limited harmonic layer, a
 // soft tanh and a low-bell and high-shelf tilt on top.
+template <typename Kernels>
 class ColourStage
 {
 public:

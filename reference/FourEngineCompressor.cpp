@@ -44,30 +44,35 @@ float meterReductionDb (float reductionDb)
     return std::min (reductionDb, maximumMeteredReductionDb);
 }
 
+template <typename Kernels>
 float appliedReductionDb (float gain)
 {
-    return gain <= 0.0f ? 60.0f : std::max (0.0f, -std::max (20.0f * std::log10 (gain), -60.0f));
+    return gain <= 0.0f ? 60.0f : std::max (0.0f, -std::max (Kernels::gainToDecibels (gain), -60.0f));
 }
 } // namespace
 
-FourEngineCompressor::FourEngineCompressor()
+template <typename Kernels>
+FourEngineCompressor<Kernels>::FourEngineCompressor()
     : mixer (maxMixerLatency)
 {
 }
 
-float FourEngineCompressor::onePole (double seconds) const
+template <typename Kernels>
+float FourEngineCompressor<Kernels>::onePole (double seconds) const
 {
     return (float) std::exp (-1.0 / (seconds * sampleRate));
 }
 
-float FourEngineCompressor::coefficientForMs (float timeMs) const
+template <typename Kernels>
+float FourEngineCompressor<Kernels>::coefficientForMs (float timeMs) const
 {
     // Times below 0.05 ms act as 0.05 ms.
     const double seconds = timeMs > minimumTimeMs ? timeMs * 0.001 : 0.00005;
-    return onePole (seconds);
+    return Kernels::exp (-1.0 / (seconds * sampleRate));
 }
 
-void FourEngineCompressor::prepare (double newSampleRate, int newMaxBlockSize, int newNumChannels,
+template <typename Kernels>
+void FourEngineCompressor<Kernels>::prepare (double newSampleRate, int newMaxBlockSize, int newNumChannels,
                                     const ParameterSnapshot& snapshot)
 {
     sampleRate = std::max (newSampleRate, 1.0);
@@ -118,7 +123,8 @@ void FourEngineCompressor::prepare (double newSampleRate, int newMaxBlockSize, i
     reset();
 }
 
-void FourEngineCompressor::reset()
+template <typename Kernels>
+void FourEngineCompressor<Kernels>::reset()
 {
     for (auto& state : channelState)
         state = EngineChannelState {};
@@ -130,12 +136,14 @@ void FourEngineCompressor::reset()
     limiter.reset();
 }
 
-int FourEngineCompressor::getLatencySamples() const
+template <typename Kernels>
+int FourEngineCompressor<Kernels>::getLatencySamples() const
 {
     return juce::roundToInt (colourStage.getLatencySamples()) + limiter.getLatencySamples();
 }
 
-MeterScale::Readings FourEngineCompressor::processSubBlock (juce::AudioBuffer<float>& view, int channels,
+template <typename Kernels>
+MeterScale::Readings FourEngineCompressor<Kernels>::processSubBlock (juce::AudioBuffer<float>& view, int channels,
                                                             int numSamples, const ParameterSnapshot& snapshot)
 {
     if (numSamples > maxBlockSize || numSamples <= 0)
@@ -155,7 +163,7 @@ MeterScale::Readings FourEngineCompressor::processSubBlock (juce::AudioBuffer<fl
                                            numSamples, model.colourAmount, snapshot.ratioMode);
     applyStereoWidth (c, numSamples);
 
-    const MakeupStage::Settings makeupSettings { thresholdSmoother.getCurrentValue(),
+    const typename MakeupStage<Kernels>::Settings makeupSettings { thresholdSmoother.getCurrentValue(),
                                                  ratioSmoother.getCurrentValue(),
                                                  makeupSmoother.getCurrentValue(),
                                                  snapshot.ratio,
@@ -176,7 +184,8 @@ MeterScale::Readings FourEngineCompressor::processSubBlock (juce::AudioBuffer<fl
              meterReductionDb (reductionPeaks[0]), meterReductionDb (reductionPeaks[right]) };
 }
 
-void FourEngineCompressor::setSmootherTargets (const ParameterSnapshot& snapshot)
+template <typename Kernels>
+void FourEngineCompressor<Kernels>::setSmootherTargets (const ParameterSnapshot& snapshot)
 {
     thresholdSmoother.setTargetValue (snapshot.thresholdDb);
     attackSmoother.setTargetValue (snapshot.attackMs);
@@ -189,7 +198,8 @@ void FourEngineCompressor::setSmootherTargets (const ParameterSnapshot& snapshot
     harmSmoother.setTargetValue (snapshot.harmAmount);
 }
 
-void FourEngineCompressor::copyInputToWorkBuffers (const juce::AudioBuffer<float>& view, int c, int numSamples)
+template <typename Kernels>
+void FourEngineCompressor<Kernels>::copyInputToWorkBuffers (const juce::AudioBuffer<float>& view, int c, int numSamples)
 {
     for (auto* buffer : { &dryBuffer, &wetBuffer, &gainReductionBuffer })
         buffer->clear (0, numSamples);
@@ -209,7 +219,8 @@ void FourEngineCompressor::copyInputToWorkBuffers (const juce::AudioBuffer<float
     }
 }
 
-void FourEngineCompressor::updateCachedCoefficients (float engineAttackMs, float engineReleaseMs)
+template <typename Kernels>
+void FourEngineCompressor<Kernels>::updateCachedCoefficients (float engineAttackMs, float engineReleaseMs)
 {
     // Exact comparisons: the exponential is only paid while a time is gliding.
     const float attackMs = std::max (engineAttackMs, minimumTimeMs);
@@ -227,7 +238,8 @@ void FourEngineCompressor::updateCachedCoefficients (float engineAttackMs, float
     }
 }
 
-FourEngineCompressor::DetectorResult FourEngineCompressor::detect (int c, int sample, float sidechainHz,
+template <typename Kernels>
+typename FourEngineCompressor<Kernels>::DetectorResult FourEngineCompressor<Kernels>::detect (int c, int sample, float sidechainHz,
                                                                    const ParameterSnapshot& snapshot,
                                                                    const EngineModel& model)
 {
@@ -277,7 +289,8 @@ FourEngineCompressor::DetectorResult FourEngineCompressor::detect (int c, int sa
     return result;
 }
 
-void FourEngineCompressor::runCompressor (int c, int numSamples, const ParameterSnapshot& snapshot,
+template <typename Kernels>
+void FourEngineCompressor<Kernels>::runCompressor (int c, int numSamples, const ParameterSnapshot& snapshot,
                                           const EngineModel& model, float* inputPeaks, float* reductionPeaks)
 {
     auto& linked = channelState[0];
@@ -314,7 +327,7 @@ void FourEngineCompressor::runCompressor (int c, int numSamples, const Parameter
 
         const float envelopeCoefficient = linked.envelope < level ? attackCoefficient : envelopeRelease;
         linked.envelope += (1.0f - envelopeCoefficient) * (level - linked.envelope);
-        const float levelDbValue = std::max (20.0f * std::log10 (std::max (linked.envelope, envelopeFloor)), -60.0f);
+        const float levelDbValue = std::max (Kernels::gainToDecibels (std::max (linked.envelope, envelopeFloor)), -60.0f);
 
         float reductionDb = 0.0f;
 
@@ -343,12 +356,12 @@ void FourEngineCompressor::runCompressor (int c, int numSamples, const Parameter
                                                            std::max (model.widestKneeDb, 0.0f), effectiveRatio);
             }
 
-            const float targetGain = reductionDb < 100.0f ? std::pow (10.0f, -reductionDb / 20.0f) : 0.0f;
+            const float targetGain = reductionDb < 100.0f ? Kernels::decibelsToGain (-reductionDb) : 0.0f;
             const float gainCoefficient = targetGain < linked.gain ? attackCoefficient : gainRelease;
             linked.gain += (1.0f - gainCoefficient) * (targetGain - linked.gain);
         }
 
-        const float applied = unity ? 0.0f : appliedReductionDb (linked.gain);
+        const float applied = unity ? 0.0f : appliedReductionDb<Kernels> (linked.gain);
         const float colourReduction = unity ? 0.0f : std::max (applied, reductionDb);
 
         for (int ch = 0; ch < c; ++ch)
@@ -362,7 +375,8 @@ void FourEngineCompressor::runCompressor (int c, int numSamples, const Parameter
     }
 }
 
-void FourEngineCompressor::applyStereoWidth (int c, int numSamples)
+template <typename Kernels>
+void FourEngineCompressor<Kernels>::applyStereoWidth (int c, int numSamples)
 {
     if (c < 2)
     {
@@ -388,7 +402,8 @@ void FourEngineCompressor::applyStereoWidth (int c, int numSamples)
     }
 }
 
-void FourEngineCompressor::mixDryAndWet (int c, int numSamples)
+template <typename Kernels>
+void FourEngineCompressor<Kernels>::mixDryAndWet (int c, int numSamples)
 {
     mixer.setWetMixProportion (clamp01 (mixSmoother.getCurrentValue()));
     mixer.pushDrySamples (juce::dsp::AudioBlock<float> (dryBuffer).getSubsetChannelBlock (0, (size_t) c)
@@ -398,7 +413,8 @@ void FourEngineCompressor::mixDryAndWet (int c, int numSamples)
     mixer.mixWetSamples (wet);
 }
 
-void FourEngineCompressor::writeOutput (juce::AudioBuffer<float>& view, int c, int numSamples, float* outputPeaks)
+template <typename Kernels>
+void FourEngineCompressor<Kernels>::writeOutput (juce::AudioBuffer<float>& view, int c, int numSamples, float* outputPeaks)
 {
     for (int ch = 0; ch < c; ++ch)
     {
@@ -413,4 +429,6 @@ void FourEngineCompressor::writeOutput (juce::AudioBuffer<float>& view, int c, i
         }
     }
 }
+template class FourEngineCompressor<MathKernels::Library>;
+template class FourEngineCompressor<MathKernels::Fast>;
 } // namespace reference

@@ -8,18 +8,21 @@
 #include "dsp/EngineChannelState.h"
 #include "dsp/EngineModel.h"
 #include "dsp/HighRatioEngine.h"
+#include "dsp/MathKernels.h"
 #include "dsp/MeterScale.h"
 #include "dsp/ParameterSnapshot.h"
 
 #include <vector>
 
-// The straightforward implementation, kept unchanged as the oracle that the optimised engine in
-// source/dsp is tested against.
+// The straightforward implementation, kept as the oracle that the optimised engine in source/dsp
+// is tested against. Kernels is the set of maths kernels it evaluates its formulas with
+// (MathKernels): the optimised engine's own, to check its structure exactly, or the C library's.
 namespace reference
 {
 // The whole signal engine: a stereo-linked compressor with four engines (unity, standard, "99:1",
 // "ALL IN"), a 2x-oversampled colour stage, mid/side width, makeup, dry/wet mix and a true-peak
 // lookahead limiter. prepare() sizes everything; processSubBlock() never allocates.
+template <typename Kernels>
 class FourEngineCompressor
 {
 public:
@@ -42,7 +45,7 @@ public:
     int getLatencySamples() const;
 
     const EngineChannelState& getChannelState (int channel) const { return channelState[channel]; }
-    const HighRatioEngine& getHighRatioEngine() const { return highRatioEngine; }
+    const BasicHighRatioEngine<Kernels>& getHighRatioEngine() const { return highRatioEngine; }
 
 private:
     using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
@@ -87,12 +90,12 @@ private:
     float cachedReleaseMs = -1.0f, releaseCoefficient = 0.0f;
     float cachedSidechainHz = -1.0f, sidechainLowpassCoefficient = 0.0f;
 
-    HighRatioEngine highRatioEngine;
+    BasicHighRatioEngine<Kernels> highRatioEngine;
 
     EngineChannelState channelState[2];
 
-    ColourStage colourStage;
-    MakeupStage makeup;
+    ColourStage<Kernels> colourStage;
+    MakeupStage<Kernels> makeup;
     TruePeakLimiter limiter;
 };
 } // namespace reference

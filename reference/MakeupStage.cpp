@@ -15,9 +15,10 @@ constexpr float protectionCeilingDb = -1.5f; // the held wet peak plus the autom
 constexpr float maximumTargetDb = 14.0f;
 constexpr float dbFloor = -100.0f;
 
+template <typename Kernels>
 float decibelsToGainFloored (float db)
 {
-    return db <= dbFloor ? 0.0f : std::pow (10.0f, db / 20.0f);
+    return db <= dbFloor ? 0.0f : Kernels::decibelsToGain (db);
 }
 
 float onePoleStep (double seconds, double sampleRate)
@@ -26,7 +27,8 @@ float onePoleStep (double seconds, double sampleRate)
 }
 } // namespace
 
-void MakeupStage::prepare (double sampleRate, bool autoMakeupOn)
+template <typename Kernels>
+void MakeupStage<Kernels>::prepare (double sampleRate, bool autoMakeupOn)
 {
     peakHoldDecay = (float) std::exp (-1.0 / (0.3 * sampleRate));
     autoMakeupCoefficient = onePoleStep (0.14, sampleRate);
@@ -38,7 +40,8 @@ void MakeupStage::prepare (double sampleRate, bool autoMakeupOn)
     reset();
 }
 
-void MakeupStage::reset()
+template <typename Kernels>
+void MakeupStage<Kernels>::reset()
 {
     outputPeakHold = 0.0f;
     protectionDb = 0.0f;
@@ -47,7 +50,8 @@ void MakeupStage::reset()
     autoMakeupBlend.setCurrentAndTargetValue (autoMakeupAtReset ? 1.0f : 0.0f);
 }
 
-float MakeupStage::automaticTargetDb (const Settings& settings)
+template <typename Kernels>
+float MakeupStage<Kernels>::automaticTargetDb (const Settings& settings)
 {
     if (settings.unsmoothedRatio <= unityRatio)
         return 0.0f;
@@ -64,10 +68,11 @@ float MakeupStage::automaticTargetDb (const Settings& settings)
     return juce::jlimit (0.0f, maximumTargetDb, target);
 }
 
-void MakeupStage::process (juce::AudioBuffer<float>& wet, int numChannels, int numSamples, const Settings& settings)
+template <typename Kernels>
+void MakeupStage<Kernels>::process (juce::AudioBuffer<float>& wet, int numChannels, int numSamples, const Settings& settings)
 {
     const float target = automaticTargetDb (settings);
-    const float manualGain = decibelsToGainFloored (settings.makeupDb);
+    const float manualGain = decibelsToGainFloored<Kernels> (settings.makeupDb);
     autoMakeupBlend.setTargetValue (settings.autoMakeup ? 1.0f : 0.0f);
 
     for (int i = 0; i < numSamples; ++i)
@@ -87,14 +92,15 @@ void MakeupStage::process (juce::AudioBuffer<float>& wet, int numChannels, int n
         const float blend = autoMakeupBlend.getNextValue();
         float gain = manualGain;
         if (! exactlyEqual (blend, 0.0f))
-            gain = manualGain + blend * (decibelsToGainFloored (autoMakeupDb + protectionDb) - manualGain);
+            gain = manualGain + blend * (decibelsToGainFloored<Kernels> (autoMakeupDb + protectionDb) - manualGain);
 
         for (int ch = 0; ch < numChannels; ++ch)
             wet.getWritePointer (ch)[i] *= gain;
     }
 }
 
-void MakeupStage::updatePeakHold (float peak)
+template <typename Kernels>
+void MakeupStage<Kernels>::updatePeakHold (float peak)
 {
     if (peak <= silenceThreshold)
         return;
@@ -114,14 +120,17 @@ void MakeupStage::updatePeakHold (float peak)
     }
 }
 
-void MakeupStage::updateProtection (float peak)
+template <typename Kernels>
+void MakeupStage<Kernels>::updateProtection (float peak)
 {
     if (peak <= silenceThreshold)
         return;
 
-    const float holdDb = outputPeakHold > 0.0f ? std::max (20.0f * std::log10 (outputPeakHold), dbFloor) : dbFloor;
+    const float holdDb = outputPeakHold > 0.0f ? std::max (Kernels::gainToDecibels (outputPeakHold), dbFloor) : dbFloor;
     const float target = std::min (protectionCeilingDb - holdDb - autoMakeupDb, 0.0f);
     const float coefficient = target >= protectionDb ? protectionRelease : protectionAttack;
     protectionDb += (target - protectionDb) * coefficient;
 }
+template class MakeupStage<MathKernels::Library>;
+template class MakeupStage<MathKernels::Fast>;
 } // namespace reference

@@ -2,15 +2,18 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "dsp/MathKernels.h"
 #include "dsp/RatioMode.h"
 
-// The straightforward implementation, kept unchanged as the oracle that the optimised engine in
-// source/dsp is tested against.
+// The straightforward implementation, kept as the oracle that the optimised engine in source/dsp
+// is tested against. Kernels is the set of maths kernels it evaluates its formulas with
+// (MathKernels): the optimised engine's own, to check its structure exactly, or the C library's.
 namespace reference
 {
 // Restores level after compression: the manual makeup gain, or an automatic gain derived from
 // threshold, ratio and engine that is pulled back whenever the held wet peak plus that gain would
 // pass -1.5 dBFS. Switching between the two crossfades over 1 ms.
+template <typename Kernels>
 class MakeupStage
 {
 public:

@@ -11,31 +11,34 @@ using Pair = double __attribute__ ((vector_size (2 * sizeof (double))));
 struct BiquadPair
 {
     double b0, b1, b2, a1, a2;
-    Pair z1, z2;
+    Pair x1, x2, y1, y2;
 
     BiquadPair (const DoubleBiquad& left, const DoubleBiquad& right)
-        : b0 (left.b0), b1 (left.b1), b2 (left.b2), a1 (left.a1), a2 (left.a2), z1 { left.z1, right.z1 },
-          z2 { left.z2, right.z2 }
+        : b0 (left.b0), b1 (left.b1), b2 (left.b2), a1 (left.a1), a2 (left.a2), x1 { left.x1, right.x1 },
+          x2 { left.x2, right.x2 }, y1 { left.y1, right.y1 }, y2 { left.y2, right.y2 }
     {
     }
 
     TOLLOVANE_ALWAYS_INLINE Pair process (Pair x)
     {
-        const Pair y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
+        const Pair y = ((b0 * x + b1 * x1) + (b2 * x2 - a2 * y2)) - a1 * y1;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         return y;
     }
 
     // Writes the states back; a mono chunk leaves the right channel's filter alone.
     void storeInto (DoubleBiquad& left, DoubleBiquad& right, int channels) const
     {
-        left.z1 = z1[0];
-        left.z2 = z2[0];
-        if (channels > 1)
+        for (int ch = 0; ch < channels; ++ch)
         {
-            right.z1 = z1[1];
-            right.z2 = z2[1];
+            auto& filter = ch == 0 ? left : right;
+            filter.x1 = x1[ch];
+            filter.x2 = x2[ch];
+            filter.y1 = y1[ch];
+            filter.y2 = y2[ch];
         }
     }
 };

@@ -20,7 +20,10 @@ struct ColourChunk
     {
         alignas (64) PerSample<float> input {}, reductionDb {}, previousReductionDb {}, drive {}, inputDrive {},
             wetAmount {}, shaped {}, lowpassed {};
-        alignas (64) PerSample<double> clipped {}, withTanhLayer {}, bandLimited {}, products {};
+        alignas (64) PerSample<double> clipped {}, withTanhLayer {};
+        // The clipped samples band-limited for the harmonic generator, then, in place, its
+        // distortion products of them.
+        alignas (64) PerSample<double> harmonicBand {};
     };
     std::array<Channel, 2> channels;
 };

@@ -4,6 +4,7 @@
 #include "EngineModel.h"
 #include "FloatComparison.h"
 #include "HarmonicGlue.h"
+#include "MathKernels.h"
 #include "VectorMath.h"
 
 // The colour stage's shaper over whole vectors of a chunk: the passes that need no previous
@@ -17,7 +18,7 @@ struct Settings
     float colourAmount;
     float lowpassCoefficient;
     float standardAtanOfSlope; // the standard engine's fixed atan(slope) and tanh(bias), from the
-    float standardTanhOfBias;  // float library as a per-sample evaluation gets them
+    float standardTanhOfBias;  // same kernels as a per-sample evaluation
 };
 
 // The tanh branch's bias is this much of the engine's bias base.
@@ -27,18 +28,16 @@ inline constexpr float biasScale = 0.016f;
 inline constexpr float standardSlope = EngineModel::forRatioMode (RatioMode::standard).shaper.slopeBase;
 inline constexpr float standardBias = biasScale * EngineModel::forRatioMode (RatioMode::standard).shaper.biasBase;
 
-// The float functions of the shaper, through the double vector versions rounded once to float:
-// the correctly rounded tanh and atan for all but about two in a million tanh values, where the
-// approximation's error crosses a rounding boundary. (glibc's tanhf and atanf are a unit off on
-// about 14 % and 7 % of inputs.)
+// The float functions of the shaper: the engine's kernels in float vectors, which cost half what
+// double vectors of the same lanes would, and give what the kernel gives a float, lane by lane.
 TOLLOVANE_ALWAYS_INLINE simd::Floats tanhOf (simd::Floats x)
 {
-    return simd::toFloats (simd::tanh (simd::toDoubles (x)));
+    return MathKernels::Engine::tanh (x);
 }
 
 TOLLOVANE_ALWAYS_INLINE simd::Floats atanOf (simd::Floats x)
 {
-    return simd::toFloats (simd::atan (simd::toDoubles (x)));
+    return MathKernels::Engine::atan (x);
 }
 
 TOLLOVANE_ALWAYS_INLINE simd::Floats softClipOf (simd::Floats y)
@@ -159,13 +158,13 @@ TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourChunk& chunk, ColourChunk::
     }
 }
 
-// The products of the harmonic generator's tanh, for the band-limited samples of a channel.
+// The products of the harmonic generator's tanh, in place of the band-limited samples of a channel.
 TOLLOVANE_ALWAYS_INLINE void generateHarmonics (ColourChunk::Channel& c, const HarmonicGlue& glue, int length)
 {
     for (int i = 0; i < length; i += simd::lanes)
     {
-        const auto s = simd::load (c.bandLimited.data() + i);
-        simd::store (c.products.data() + i, glue.distortionProducts (s, simd::tanh (HarmonicGlue::harmonicDrive * s)));
+        const auto s = simd::load (c.harmonicBand.data() + i);
+        simd::store (c.harmonicBand.data() + i, glue.distortionProducts (s, simd::tanh (HarmonicGlue::harmonicDrive * s)));
     }
 }
 } // namespace ColourShaper

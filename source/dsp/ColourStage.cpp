@@ -45,6 +45,21 @@ TOLLOVANE_ALWAYS_INLINE void lowpassShaped (ColourChunk& chunk, ColourStage::Col
         colour[ch].colourLowpass = lowpass[ch];
 }
 
+// The harmonic layer's and the tilt's filters advance only on samples where "harm" is above 0:
+// at 0 they add nothing, so they hold their state, and the sample is the clipped shaper's output.
+TOLLOVANE_ALWAYS_INLINE bool harmonicsOff (const ColourChunk& chunk, size_t i)
+{
+    return exactlyEqual (chunk.harmonicAmount[i], 0.0f);
+}
+
+template <int Channels>
+TOLLOVANE_ALWAYS_INLINE void writeWithTanhLayer (const ColourChunk& chunk, float* const* samples, int length)
+{
+    for (int ch = 0; ch < Channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            samples[ch][i] = (float) chunk.channels[(size_t) ch].withTanhLayer[(size_t) i];
+}
+
 template <int Channels>
 TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourChunk& chunk, ColourStage::ColourChannel* colour, int length)
 {
@@ -55,9 +70,11 @@ TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourChunk& chunk, ColourStage::
     for (int i = 0; i < length; ++i)
     {
         const auto k = (size_t) i;
+        if (harmonicsOff (chunk, k))
+            continue;
         const Pair s = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::clipped, Channels, k)));
         for (int ch = 0; ch < Channels; ++ch)
-            chunk.channels[(size_t) ch].bandLimited[k] = s[ch];
+            chunk.channels[(size_t) ch].harmonicBand[k] = s[ch];
     }
 
     highPass.storeInto (left.highPassIn, right.highPassIn, Channels);
@@ -79,8 +96,14 @@ TOLLOVANE_ALWAYS_INLINE void addHarmonicsAndTilt (ColourChunk& chunk, ColourStag
     for (int i = 0; i < length; ++i)
     {
         const auto k = (size_t) i;
+        if (harmonicsOff (chunk, k))
+        {
+            for (int ch = 0; ch < Channels; ++ch)
+                samples[ch][i] = (float) chunk.channels[(size_t) ch].withTanhLayer[k];
+            continue;
+        }
         const double h = chunk.harmonicAmount[k];
-        const Pair harmonics = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::products, Channels, k)));
+        const Pair harmonics = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::harmonicBand, Channels, k)));
         const Pair o1 = pairOf (chunk, &ColourChunk::Channel::withTanhLayer, Channels, k) + (h / 32.0) * harmonics;
         const Pair o2 = o1 + h * (lowBell.process (o1) - o1);
         const Pair o3 = o2 + h * (highShelf.process (o2) - o2);
@@ -105,6 +128,12 @@ TOLLOVANE_ALWAYS_INLINE void colourChunkBody (ColourChunk& chunk, ColourStage::C
 
     for (int ch = 0; ch < Channels; ++ch)
         ColourShaper::mixAndClip<Mode> (chunk, chunk.channels[(size_t) ch], length);
+
+    if (chunk.harmonicLayerOff)
+    {
+        writeWithTanhLayer<Channels> (chunk, samples, length);
+        return;
+    }
 
     bandLimitClipped<Channels> (chunk, colour, length);
 
@@ -173,8 +202,8 @@ void ColourStage::prepare (double sampleRate, int maxBlockSize)
     prepared = true;
 
     colourLowpassCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * lowpassHz / std::max (2.0 * fs, 1.0));
-    standardAtanOfSlope = (float) std::atan ((double) ColourShaper::standardSlope); // rounded as atanOf() rounds
-    standardTanhOfBias = (float) std::tanh ((double) ColourShaper::standardBias);
+    standardAtanOfSlope = MathKernels::Engine::atan (ColourShaper::standardSlope);
+    standardTanhOfBias = MathKernels::Engine::tanh (ColourShaper::standardBias);
 
     for (auto& channel : colourChannel)
     {

@@ -2,11 +2,14 @@
 
 #include "BiquadDesign.h"
 
-// A second-order section in transposed direct form II, in double precision (a0 normalised to 1).
+// A second-order section in direct form I, in double precision (a0 normalised to 1). Its output
+// waits on the previous one through a single multiplication and subtraction (half the chain of the
+// transposed form II), which is what sets the pace where several run one after the other, sample
+// by sample, as in the colour stage.
 struct DoubleBiquad
 {
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double z1 = 0.0, z2 = 0.0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0; // the last two inputs and outputs
 
     void setCoefficients (const BiquadCoefficients& c) noexcept
     {
@@ -19,11 +22,13 @@ struct DoubleBiquad
 
     double process (double x) noexcept
     {
-        const double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
+        const double y = ((b0 * x + b1 * x1) + (b2 * x2 - a2 * y2)) - a1 * y1;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         return y;
     }
 
-    void reset() noexcept { z1 = z2 = 0.0; }
+    void reset() noexcept { x1 = x2 = y1 = y2 = 0.0; }
 };

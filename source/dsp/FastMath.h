@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimdVector.h"
+#include "AlwaysInline.h"
 
 #include <cstdint>
 #include <limits>

@@ -231,12 +231,14 @@ void FourEngineCompressor::writeOutput (juce::AudioBuffer<float>& view, int c, i
     {
         const auto* wet = wetBuffer.getReadPointer (ch);
         auto* out = view.getWritePointer (ch);
+        float peak = 0.0f; // in a register: outputPeaks could alias out
 
         for (int i = 0; i < numSamples; ++i)
         {
             const float y = std::isfinite (wet[i]) ? wet[i] : 0.0f;
             out[i] = y;
-            outputPeaks[ch] = std::max (outputPeaks[ch], std::abs (y));
+            peak = std::max (peak, std::abs (y));
         }
+        outputPeaks[ch] = std::max (outputPeaks[ch], peak);
     }
 }

@@ -130,12 +130,14 @@ float allInReleaseBlend (float drive, float reductionShare)
 }
 } // namespace
 
-float HighRatioEngine::onePole (double seconds) const
+template <typename Kernels>
+float BasicHighRatioEngine<Kernels>::onePole (double seconds) const
 {
-    return (float) std::exp (-1.0 / (seconds * sampleRate));
+    return Kernels::exp (-1.0 / (seconds * sampleRate));
 }
 
-void HighRatioEngine::prepare (double newSampleRate)
+template <typename Kernels>
+void BasicHighRatioEngine<Kernels>::prepare (double newSampleRate)
 {
     sampleRate = std::max (newSampleRate, 1.0);
     ninetyNineDriveRise = onePole (ninetyNineTuning.driveRiseSeconds);
@@ -149,26 +151,32 @@ void HighRatioEngine::prepare (double newSampleRate)
     reset();
 }
 
-void HighRatioEngine::reset()
+template <typename Kernels>
+void BasicHighRatioEngine<Kernels>::reset()
 {
     drive = transientHold = push = holdCounter = previousDetector = 0.0f;
 }
 
-HighRatioEngine::StateCoefficients HighRatioEngine::coefficientsFor (RatioMode engine) const
+template <typename Kernels>
+typename BasicHighRatioEngine<Kernels>::StateCoefficients
+    BasicHighRatioEngine<Kernels>::coefficientsFor (RatioMode engine) const
 {
     if (engine == RatioMode::allIn)
         return { allInDriveRise, allInTransientDecay, allInPushRise, allInPushFall };
     return { ninetyNineDriveRise, ninetyNineTransientDecay, ninetyNinePushRise, ninetyNinePushFall };
 }
 
-HighRatioEngine::Output HighRatioEngine::process (RatioMode engine, const Input& input)
+template <typename Kernels>
+typename BasicHighRatioEngine<Kernels>::Output BasicHighRatioEngine<Kernels>::process (RatioMode engine,
+                                                                                 const Input& input)
 {
     return engine == RatioMode::allIn ? processAs<RatioMode::allIn> (input) : processAs<RatioMode::ninetyNine> (input);
 }
 
 // Built once per engine, so that its constants are known to the compiler.
+template <typename Kernels>
 template <RatioMode engine>
-HighRatioEngine::Output HighRatioEngine::processAs (const Input& in)
+typename BasicHighRatioEngine<Kernels>::Output BasicHighRatioEngine<Kernels>::processAs (const Input& in)
 {
     constexpr bool isAllIn = engine == RatioMode::allIn;
     constexpr const EngineTuning& tuning = isAllIn ? allInTuning : ninetyNineTuning;
@@ -183,12 +191,11 @@ HighRatioEngine::Output HighRatioEngine::processAs (const Input& in)
 
     const float driveTarget = clamp01 (tuning.driveOvershootWeight * over / tuning.driveOvershootRangeDb
                                        + tuning.driveReductionWeight * previousReduction / tuning.driveReductionRangeDb);
-    float driveCoefficient = coefficients.driveRise;
-    if (driveTarget <= drive)
-    {
-        const float larger = std::max (drive, driveTarget);
-        driveCoefficient = onePole (tuning.driveFallSeconds + tuning.driveFallSecondsPerDrive * larger);
-    }
+    // Falling, the drive's time grows with the drive it falls from. That coefficient waits only on
+    // the last sample's drive, so it is worked out whether or not the drive falls: the exponential
+    // then runs beside the level's logarithm instead of after it, and there is no branch to guess.
+    const float fallCoefficient = onePole (tuning.driveFallSeconds + tuning.driveFallSecondsPerDrive * drive);
+    const float driveCoefficient = driveTarget <= drive ? fallCoefficient : coefficients.driveRise;
     drive += (1.0f - driveCoefficient) * (driveTarget - drive);
 
     const float knee = isAllIn ? allInKneeDb (drive, g) : ninetyNineKneeDb (drive, over);
@@ -230,3 +237,6 @@ HighRatioEngine::Output HighRatioEngine::processAs (const Input& in)
     previousDetector = in.detector;
     return { knee, target, release };
 }
+
+template class BasicHighRatioEngine<MathKernels::Library>;
+template class BasicHighRatioEngine<MathKernels::Fast>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MathKernels.h"
 #include "RatioMode.h"
 
 // The signal-dependent stages of the "99:1" and "ALL IN" engines. A drive state grows with how far
@@ -7,7 +8,10 @@
 // easing the reduction for a moment, and a push adds reduction while the signal keeps hitting.
 // The release is blended between a fast and a slow time and held back after transients and deep
 // reduction. Both engines share the state, so switching between them carries it over.
-class HighRatioEngine
+//
+// Kernels is the set of maths kernels it computes its per-sample coefficients with (MathKernels).
+template <typename Kernels>
+class BasicHighRatioEngine
 {
 public:
     struct Input
@@ -66,3 +70,5 @@ private:
     float holdCounter = 0.0f; // samples, kept as float like the other states
     float previousDetector = 0.0f;
 };
+
+using HighRatioEngine = BasicHighRatioEngine<MathKernels::Engine>;

@@ -1,15 +1,19 @@
 #include "LinkedCompressor.h"
 
 #include "Clamp.h"
+#include "MathKernels.h"
 #include "StaticCurve.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
 {
+using Kernels = MathKernels::Engine;
+
 constexpr double rmsSeconds = 0.010;
 constexpr float minimumTimeMs = 0.05f;
 constexpr float envelopeFloor = 0.000001f;
@@ -19,21 +23,62 @@ constexpr float levelFloorDb = -60.0f;
 // squared detector to infinity, which never decays. Bounding the detector input at +60 dBFS, far
 // above anything a mix carries, keeps it finite and lets it recover within about a second.
 constexpr float detectorInputCeiling = 1000.0f;
+
+// The dB conversions for a float or for a vector of four (one SSE register): the standard engine
+// converts a stretch of samples four at a time, the others one sample at a time, and the kernels
+// give a lane what they give a float. Choices are both sides computed, as std::max does them.
+using Quad = float __attribute__ ((vector_size (4 * sizeof (float))));
+
+template <typename V>
+TOLLOVANE_ALWAYS_INLINE V levelDbOf (V envelope)
+{
+    using namespace FastMath::detail;
+    return larger (Kernels::gainToDecibels (larger (envelope, splat<V> (envelopeFloor))), splat<V> (levelFloorDb));
+}
+
+template <typename V>
+TOLLOVANE_ALWAYS_INLINE V gainOfReduction (V reductionDb)
+{
+    return reductionDb < 100.0f ? Kernels::decibelsToGain (-reductionDb) : FastMath::detail::splat<V> (0.0f);
+}
+
+template <typename V>
+TOLLOVANE_ALWAYS_INLINE V appliedReductionDb (V gain)
+{
+    using namespace FastMath::detail;
+    const V reduction = larger (splat<V> (0.0f), -larger (Kernels::gainToDecibels (gain), splat<V> (-60.0f)));
+    return gain <= 0.0f ? splat<V> (60.0f) : reduction;
+}
+
+// out[j] = convert (in[j]) for j below length, four at a time; the arrays hold whole quads.
+template <size_t Length, typename Convert>
+TOLLOVANE_ALWAYS_INLINE void convertQuads (const std::array<float, Length>& in, std::array<float, Length>& out,
+                                           int length, Convert convert)
+{
+    static_assert (Length % 4 == 0);
+    for (int j = 0; j < length; j += 4)
+    {
+        Quad x;
+        std::memcpy (&x, in.data() + j, sizeof x);
+        const Quad y = convert (x);
+        std::memcpy (out.data() + j, &y, sizeof y);
+    }
+}
 } // namespace
 
 float LinkedCompressor::levelDbOf (float envelope)
 {
-    return std::max (20.0f * std::log10 (std::max (envelope, envelopeFloor)), levelFloorDb);
+    return ::levelDbOf (envelope);
 }
 
 float LinkedCompressor::gainOfReduction (float reductionDb)
 {
-    return reductionDb < 100.0f ? std::pow (10.0f, -reductionDb / 20.0f) : 0.0f;
+    return ::gainOfReduction (reductionDb);
 }
 
 float LinkedCompressor::appliedReductionDb (float gain)
 {
-    return gain <= 0.0f ? 60.0f : std::max (0.0f, -std::max (20.0f * std::log10 (gain), -60.0f));
+    return ::appliedReductionDb (gain);
 }
 
 void LinkedCompressor::prepare (double newSampleRate)
@@ -54,7 +99,7 @@ float LinkedCompressor::coefficientForMs (float timeMs) const
 {
     // Times below 0.05 ms act as 0.05 ms.
     const double seconds = timeMs > minimumTimeMs ? timeMs * 0.001 : 0.00005;
-    return (float) std::exp (-1.0 / (seconds * sampleRate));
+    return Kernels::exp (-1.0 / (seconds * sampleRate));
 }
 
 void LinkedCompressor::updateCachedCoefficients (float engineAttackMs, float engineReleaseMs)
@@ -267,8 +312,9 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
     {
         // In the standard engine nothing but the gain itself depends on the previous sample: the
         // detector and the envelope of a stretch of samples first, then their levels and target
-        // gains, each logarithm and power independent of the others, then the gain, which only
-        // waits on itself, then the applied reduction. Same calls, same arithmetic per sample.
+        // gains, each logarithm and power independent of the others and taken four at a time,
+        // then the gain, which only waits on itself, then the applied reduction, four at a time
+        // again. Same kernels, same arithmetic per sample.
         for (int start = 0; start < numSamples; start += chunkLength)
         {
             const int length = std::min (chunkLength, numSamples - start);
@@ -283,23 +329,27 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
                 continue;
             }
 
+            // Each array holds one quantity after another, so the passes take no more memory than
+            // before: the envelopes wait in gains, their levels in reductions.
             for (int j = 0; j < length; ++j)
-            {
-                const float e = detections[(size_t) j].envelope;
-                const float reductionDb = standardReduction (start + j, e < skipBelow ? levelFloorDb : levelDb (e));
-                reductions[(size_t) j] = reductionDb;
-                targetGains[(size_t) j] = exactlyEqual (reductionDb, 0.0f) ? 1.0f : gainOf (reductionDb); // 10^(-0/20) is 1
-            }
+                gains[(size_t) j] = detections[(size_t) j].envelope;
+            convertQuads (gains, reductions, length,
+                          [skipBelow] (Quad e) { return e < skipBelow ? Quad {} + levelFloorDb : ::levelDbOf (e); });
+            for (int j = 0; j < length; ++j)
+                reductions[(size_t) j] = standardReduction (start + j, reductions[(size_t) j]);
+            convertQuads (reductions, targetGains, length, [] (Quad reductionDb) { return ::gainOfReduction (reductionDb); });
             for (int j = 0; j < length; ++j)
             {
                 smoothGain (targetGains[(size_t) j], detections[(size_t) j].attackCoefficient,
                             detections[(size_t) j].releaseCoefficient);
                 gains[(size_t) j] = gain;
             }
+            auto& appliedReductions = targetGains; // spent
+            convertQuads (gains, appliedReductions, length, [] (Quad g) { return ::appliedReductionDb (g); });
             for (int j = 0; j < length; ++j)
             {
                 gain = gains[(size_t) j];
-                applyGain (start + j, appliedOf (gain), reductions[(size_t) j]);
+                applyGain (start + j, appliedReductions[(size_t) j], reductions[(size_t) j]);
             }
         }
     }

@@ -14,8 +14,8 @@
 // curve (or the "99:1" and "ALL IN" stages), gain smoothing and gain. One detector value, one
 // reduction and one gain serve both channels.
 //
-// The arithmetic and the library calls are those of a plain per-sample loop, so the results are
-// the same bit for bit. What is saved is only what cannot change a result: a logarithm of an
+// The arithmetic and the maths kernel calls (MathKernels::Engine) are those of a plain per-sample
+// loop, so the results are the same bit for bit. What is saved is only what cannot change a result: a logarithm of an
 // envelope far below the knee, a power of a reduction of 0 dB, and repeated calls with the
 // argument of the previous sample.
 class LinkedCompressor

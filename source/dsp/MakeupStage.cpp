@@ -3,12 +3,15 @@
 #include "Clamp.h"
 #include "EngineModel.h"
 #include "FloatComparison.h"
+#include "MathKernels.h"
 
 #include <cmath>
 #include <limits>
 
 namespace
 {
+using Kernels = MathKernels::Engine;
+
 constexpr float silenceThreshold = 0.0001f;  // -80 dBFS: below it the hold and protection freeze
 constexpr float protectionCeilingDb = -1.5f; // the held wet peak plus the automatic gain stays under this
 constexpr float maximumTargetDb = 14.0f;
@@ -16,7 +19,7 @@ constexpr float dbFloor = -100.0f;
 
 float decibelsToGainFloored (float db)
 {
-    return db <= dbFloor ? 0.0f : std::pow (10.0f, db / 20.0f);
+    return db <= dbFloor ? 0.0f : Kernels::decibelsToGain (db);
 }
 
 float onePoleStep (double seconds, double sampleRate)
@@ -137,7 +140,7 @@ void MakeupStage::updatePeakHold (float peak)
 
 float MakeupStage::holdLevelDb (float hold)
 {
-    return hold > 0.0f ? std::max (20.0f * std::log10 (hold), dbFloor) : dbFloor;
+    return hold > 0.0f ? std::max (Kernels::gainToDecibels (hold), dbFloor) : dbFloor;
 }
 
 void MakeupStage::updateProtection (float holdDb)

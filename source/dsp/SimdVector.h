@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlwaysInline.h"
 #include "SimdLevel.h"
 
 #include <cstring>
@@ -12,12 +13,6 @@
 //
 // The helpers are always inlined into the variants and vectors never cross a translation unit, so
 // the compiler's note about the ABI of wide vector arguments does not apply (see CMakeLists.txt).
-#if defined(__GNUC__)
- #define TOLLOVANE_ALWAYS_INLINE inline __attribute__ ((always_inline))
-#else
- #define TOLLOVANE_ALWAYS_INLINE inline
-#endif
-
 namespace simd
 {
 constexpr int lanes = 8;

@@ -2,9 +2,9 @@
 
 #include "SimdVector.h"
 
-// tanh and atan over vectors of doubles, built from +, -, * and / only, with a relative error
-// below 1e-11: far below the float rounding of the shaper they serve (6e-8), and below 1e-12 of
-// full scale where "harm" scales them into the double-precision layer.
+// tanh over vectors of doubles, built from +, -, * and / only, with a relative error below 1e-11:
+// below 1e-12 of full scale where "harm" scales it into the colour stage's double-precision
+// harmonic layer.
 namespace simd
 {
 // x with the sign of `sign`; x must be non-negative or NaN.
@@ -41,38 +41,5 @@ TOLLOVANE_ALWAYS_INLINE Doubles tanh (Doubles x)
 
     // NaN fails the saturation test and would come out as +-1.
     return x == x ? withSignOf (result, x) : x;
-}
-
-// Cephes' reduction and rational approximation: |x| brought to at most 0.66 through
-// atan(x) = pi/2 - atan(1/x) or pi/4 + atan((x-1)/(x+1)), then with z = x^2,
-// atan(x) = x + x z P(z) / Q(z).
-TOLLOVANE_ALWAYS_INLINE Doubles atan (Doubles x)
-{
-    constexpr double halfPi = 1.57079632679489661923;
-    constexpr double quarterPi = 0.78539816339744830962;
-    constexpr double tan3PiOver8 = 2.41421356237309504880;
-    constexpr double moreBits = 6.123233995736765886130e-17; // pi/2 - halfPi
-
-    const Doubles magnitude = abs (x);
-    const auto large = magnitude > tan3PiOver8;
-    const auto middle = magnitude > 0.66 && ! large;
-    const Doubles reduced = (large ? broadcast (-1.0) : (middle ? magnitude - 1.0 : magnitude))
-                            / (large ? magnitude : (middle ? magnitude + 1.0 : broadcast (1.0)));
-    const Doubles offset = large ? broadcast (halfPi) : (middle ? broadcast (quarterPi) : Doubles {});
-    const Doubles correction = large ? broadcast (moreBits) : (middle ? broadcast (0.5 * moreBits) : Doubles {});
-
-    const Doubles z = reduced * reduced;
-    const Doubles p = (((-8.750608600031904122785e-1 * z - 1.615753718733365076637e1) * z - 7.500855792314704667340e1) * z
-                       - 1.228866684490136173410e2)
-                          * z
-                      - 6.485021904942025371773e1;
-    const Doubles q = ((((z + 2.485846490142306297962e1) * z + 1.650270098316988542046e2) * z + 4.328810604912902668951e2) * z
-                       + 4.853903996359136964868e2)
-                          * z
-                      + 1.945506571482613964425e2;
-    const Doubles result = offset + ((reduced * (z * p / q) + reduced) + correction);
-
-    // NaN stays NaN through the arithmetic above.
-    return withSignOf (result, x);
 }
 } // namespace simd

@@ -227,10 +227,9 @@ TEST (ColourStage, TiltFiltersMatchTheirDesignAtHighRates)
     }
 }
 
-// The shaper's tanh and atan: the vector versions in double, rounded once to float. The plain
-// shaper in reference/ takes glibc's double functions rounded once, so the two round alike;
-// were they a unit apart on many samples (as glibc's float functions would make them), a near-tie
-// in a hold decision downstream could start a hold at another sample and move the output far more.
+// tanh over vectors of doubles, the harmonic layer's (tollovane_fastmath_bench times it against the
+// float kernel too). Rounded once to float, it must give the double library's result rounded once,
+// but for a rare input whose exact value lies within its tiny error of a rounding boundary.
 namespace
 {
 struct ShaperFunction
@@ -247,7 +246,6 @@ void PrintTo (const ShaperFunction& f, std::ostream* os)
 
 const ShaperFunction shaperFunctions[] = {
     { "Tanh", [] (simd::Doubles x) { return simd::tanh (x); }, [] (double x) { return std::tanh (x); } },
-    { "Atan", [] (simd::Doubles x) { return simd::atan (x); }, [] (double x) { return std::atan (x); } },
 };
 
 class ShaperFunctionRounding : public testing::TestWithParam<ShaperFunction>
@@ -260,13 +258,13 @@ float nextFloatUp (float x)
 }
 } // namespace
 
-TEST_P (ShaperFunctionRounding, RoundsToFloatLikeThePlainShaper)
+TEST_P (ShaperFunctionRounding, RoundsToFloatLikeTheDoubleLibrary)
 {
     // Every 128th float from 1e-4 to 30 with both signs (about 1.8 million inputs): the shaper's
     // arguments stay well inside that. The approximation's relative error is below 1e-11, so its
     // float rounding can only differ from the double library's where the exact value lies within
-    // about 1e-11 of a rounding boundary: about 2 in a million of the tanh inputs, none of the
-    // atan ones here; 10 in a million leaves room without letting a systematic fault through.
+    // about 1e-11 of a rounding boundary: about 2 in a million of the inputs; 10 in a million
+    // leaves room without letting a systematic fault through.
     const auto& f = GetParam();
     constexpr int stride = 128;
     int inputs = 0, differing = 0;

@@ -1,4 +1,4 @@
-#include "DemoSignal.h"
+#include "EngineRenders.h"
 #include "Parameters.h"
 #include "dsp/FourEngineCompressor.h"
 #include "reference/FourEngineCompressor.h"
@@ -8,89 +8,27 @@
 #include <algorithm>
 #include <functional>
 
-// The optimised engine against the plain one kept in reference/: the same settings and the
-// same programme through both, sample by sample. The tolerance, 1e-6 of full scale, is far below
-// anything audible (-120 dBFS) and well above float rounding at full scale (6e-8). Above full
-// scale (manual makeup can put the wet signal 25 dB over) it is 1e-6 of the sample itself, since
-// one unit of float rounding alone is 1e-6 at a level of 8.
+// The optimised engine against the plain one kept in reference/, built with the same maths
+// kernels: the same settings and the same programme through both, sample by sample. That holds
+// every restructuring of the optimised engine to the plain formulas; what the kernels themselves
+// change is measured against the C library in KernelLevelTests.cpp. The tolerance, 1e-6 of full
+// scale, is far below anything audible (-120 dBFS) and well above float rounding at full scale
+// (6e-8). Above full scale (manual makeup can put the wet signal 25 dB over) it is 1e-6 of the
+// sample itself, since one unit of float rounding alone is 1e-6 at a level of 8.
 namespace
 {
+using namespace EngineRenders;
+
 constexpr double tolerance = 1.0e-6;
 
-// The demo (drums, bass and pads with a quiet intro and a loud chorus), then two seconds of
-// noise bursts over a tone pushed 6 dB over full scale so that the limiter and the soft clip
-// work hard, then silence for the tails.
-juce::AudioBuffer<float> programme (double rate)
-{
-    const auto demo = DemoSignal::render (rate);
-    const int burstLength = (int) (2.0 * rate);
-    const int tailLength = (int) (0.5 * rate);
-    const int burstSection = (int) (0.05 * rate);
-
-    juce::AudioBuffer<float> buffer (2, demo.getNumSamples() + burstLength + tailLength);
-    buffer.clear();
-    for (int ch = 0; ch < 2; ++ch)
-        buffer.copyFrom (ch, 0, demo, ch, 0, demo.getNumSamples());
-
-    juce::Random random (99);
-    for (int i = 0; i < burstLength; ++i)
-    {
-        const bool loud = (i / burstSection) % 2 == 0;
-        const float tone = 1.2f * (float) std::sin (juce::MathConstants<double>::twoPi * 110.0 * i / rate);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const float noise = (random.nextFloat() * 2.0f - 1.0f) * (loud ? 0.8f : 0.02f);
-            buffer.setSample (ch, demo.getNumSamples() + i, tone + noise);
-        }
-    }
-    return buffer;
-}
-
-struct Rendered
-{
-    juce::AudioBuffer<float> output;
-    std::vector<float> reductionMeters; // per sub-block: left, right
-};
-
-// The snapshot for the sub-block that starts at `progress` (0 to 1) through the render, as host
-// automation would change it.
-using Automation = std::function<ParameterSnapshot (double progress)>;
-
-// Host blocks of the given sizes in turn, each with the snapshot the automation gives at its start.
-template <typename Engine>
-Rendered render (const juce::AudioBuffer<float>& input, const Automation& snapshotAt, double rate, int numChannels,
-                 const std::vector<int>& blockSizes)
-{
-    juce::ScopedNoDenormals noDenormals; // as on the audio thread
-    Engine engine;
-    engine.prepare (rate, *std::max_element (blockSizes.begin(), blockSizes.end()), numChannels, snapshotAt (0.0));
-
-    Rendered result { juce::AudioBuffer<float> (numChannels, input.getNumSamples()), {} };
-    auto& output = result.output;
-    for (int ch = 0; ch < numChannels; ++ch)
-        output.copyFrom (ch, 0, input, ch, 0, input.getNumSamples());
-
-    const int length = output.getNumSamples();
-    for (int start = 0, block = 0; start < length; ++block)
-    {
-        const int n = std::min (blockSizes[(size_t) block % blockSizes.size()], length - start);
-        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), numChannels, start, n);
-        const auto meters = engine.processSubBlock (view, numChannels, n, snapshotAt ((double) start / length));
-        result.reductionMeters.push_back (meters.reductionLeftDb);
-        result.reductionMeters.push_back (meters.reductionRightDb);
-        start += n;
-    }
-    return result;
-}
-
 // Renders through both engines and checks the optimised one against the plain one: the largest
-// reduction of every sub-block exactly (the dynamics take the same library calls in the same
+// reduction of every sub-block exactly (the dynamics take the same kernel calls in the same
 // order), every sample within the tolerance.
 void expectEquivalentRenders (const juce::AudioBuffer<float>& input, const Automation& snapshotAt, double rate,
                               int numChannels, const std::vector<int>& blockSizes)
 {
     const auto optimisedRender = render<FourEngineCompressor> (input, snapshotAt, rate, numChannels, blockSizes);
-    const auto plainRender = render<reference::FourEngineCompressor> (input, snapshotAt, rate, numChannels, blockSizes);
+    const auto plainRender = render<reference::FourEngineCompressor<MathKernels::Engine>> (input, snapshotAt, rate, numChannels, blockSizes);
     const auto& optimised = optimisedRender.output;
     const auto& plain = plainRender.output;
 

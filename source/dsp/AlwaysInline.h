@@ -1,0 +1,10 @@
+#pragma once
+
+// Marks a helper that must dissolve into its caller: the maths kernels and the vector helpers,
+// whose wide vectors never cross a call and whose code is built for the instruction set of the
+// function they land in.
+#if defined(__GNUC__)
+ #define TOLLOVANE_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#else
+ #define TOLLOVANE_ALWAYS_INLINE inline
+#endif
