@@ -13,7 +13,7 @@
 // relies on. tollovane-fastmath-sweep runs every float; its figures are in the README.
 namespace KernelAccuracy
 {
-void PrintTo (const Kernel& kernel, std::ostream* os)
+static void PrintTo (const Kernel& kernel, std::ostream* os)
 {
     *os << kernel.name;
 }

@@ -37,7 +37,7 @@ public:
 private:
     struct StateDeleter
     {
-        void operator() (ebur128_state* state) const { ebur128_destroy (&state); }
+        void operator() (ebur128_state* meterState) const { ebur128_destroy (&meterState); }
     };
 
     void addFrames (int numFrames); // from channelPointers
