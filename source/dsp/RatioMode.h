@@ -1,7 +1,7 @@
 #pragma once
 
 // The engine a ratio step selects: the soft-knee compressor from "1:1" to "20:1", and the two
-// signal-dependent engines at "99:1" and "ALL IN". The values are the order the design counts them in.
+// signal-dependent engines at "99:1" and "ALL IN". The values count the engines in that order.
 enum class RatioMode
 {
     standard = 0,

@@ -97,7 +97,7 @@ juce::StringArray blocksOf (const juce::String& turtle)
     return blocks;
 }
 
-// The LV2 state specification has every key of a state be a described property; lv2_validate
+// LV2 state expects every key of a state to be a described property; lv2_validate
 // reports each preset's state as using an undefined property otherwise.
 TEST (Lv2PresetsFile, DescribesTheKeyEveryPresetKeepsItsStateUnder)
 {
