@@ -1,7 +1,12 @@
 #pragma once
 
+#include "HighRatioTuning.h"
 #include "MathKernels.h"
 #include "RatioMode.h"
+#include "StaticCurve.h"
+
+#include <algorithm>
+#include <cmath>
 
 // The signal-dependent stages of the "99:1" and "ALL IN" engines. A drive state grows with how far
 // and how long the signal sits above the threshold, a transient hold lets fast peaks through by
@@ -53,12 +58,17 @@ private:
         float driveRise, transientDecay, pushRise, pushFall;
     };
 
+    // exp(-1 / (t fs)) for a time t, as 2^(k / t) with k worked out in prepare(): a division
+    // and the exponential are all that stand between a time and its coefficient, which matters
+    // where the time moves every sample and the gain waits on the coefficient.
     float onePole (double seconds) const;
+    float onePoleOfMs (float milliseconds) const;
     StateCoefficients coefficientsFor (RatioMode engine) const;
     template <RatioMode engine>
     Output processAs (const Input& input);
 
     double sampleRate = 44100.0;
+    double exponentPerSecond = 0.0, exponentPerMs = 0.0; // -log2(e) / fs, in seconds and in ms
 
     float ninetyNineDriveRise = 0.0f, ninetyNineTransientDecay = 0.0f, ninetyNinePushRise = 0.0f,
           ninetyNinePushFall = 0.0f;
@@ -72,3 +82,101 @@ private:
 };
 
 using HighRatioEngine = BasicHighRatioEngine<MathKernels::Engine>;
+
+// The per-sample work, here so that it inlines into the compressor's loop: a call per sample would
+// cost the loop its registers.
+template <typename Kernels>
+TOLLOVANE_ALWAYS_INLINE float BasicHighRatioEngine<Kernels>::onePole (double seconds) const
+{
+    return Kernels::exp2 (exponentPerSecond / seconds);
+}
+
+template <typename Kernels>
+TOLLOVANE_ALWAYS_INLINE float BasicHighRatioEngine<Kernels>::onePoleOfMs (float milliseconds) const
+{
+    return Kernels::exp2 (exponentPerMs / (double) milliseconds);
+}
+
+template <typename Kernels>
+TOLLOVANE_ALWAYS_INLINE typename BasicHighRatioEngine<Kernels>::StateCoefficients
+    BasicHighRatioEngine<Kernels>::coefficientsFor (RatioMode engine) const
+{
+    if (engine == RatioMode::allIn)
+        return { allInDriveRise, allInTransientDecay, allInPushRise, allInPushFall };
+    return { ninetyNineDriveRise, ninetyNineTransientDecay, ninetyNinePushRise, ninetyNinePushFall };
+}
+
+template <typename Kernels>
+TOLLOVANE_ALWAYS_INLINE typename BasicHighRatioEngine<Kernels>::Output
+    BasicHighRatioEngine<Kernels>::process (RatioMode engine, const Input& input)
+{
+    return engine == RatioMode::allIn ? processAs<RatioMode::allIn> (input) : processAs<RatioMode::ninetyNine> (input);
+}
+
+// Built once per engine, so that its constants are known to the compiler.
+template <typename Kernels>
+template <RatioMode engine>
+TOLLOVANE_ALWAYS_INLINE typename BasicHighRatioEngine<Kernels>::Output
+    BasicHighRatioEngine<Kernels>::processAs (const Input& in)
+{
+    constexpr bool isAllIn = engine == RatioMode::allIn;
+    constexpr const HighRatioTuning::EngineTuning& tuning = isAllIn ? HighRatioTuning::allInTuning : HighRatioTuning::ninetyNineTuning;
+    const auto coefficients = coefficientsFor (engine);
+
+    const float over = std::max (in.levelDb - in.thresholdDb, 0.0f);
+    const float previousReduction = in.previousGainReductionDb;
+    // The previous reduction and the level wait on the last sample's gain, so what follows them
+    // multiplies by reciprocals rather than divide: a division is three times the wait.
+    const float g = clamp01 (previousReduction * (1.0f / HighRatioTuning::fullReductionShareDb));
+
+    const float rms = std::max (std::sqrt (std::max (in.largestMeanSquare, HighRatioTuning::smallestMeanSquare)), HighRatioTuning::smallestRms);
+    const float crest = clamp01 ((in.rectifiedPeak / rms - 1.0f) * tuning.crestScale);
+
+    const float driveTarget = clamp01 (over * (tuning.driveOvershootWeight / tuning.driveOvershootRangeDb)
+                                       + previousReduction * (tuning.driveReductionWeight / tuning.driveReductionRangeDb));
+    // Falling, the drive's time grows with the drive it falls from. That coefficient waits only on
+    // the last sample's drive, so it is worked out whether or not the drive falls: the exponential
+    // then runs beside the level's logarithm instead of after it, and there is no branch to guess.
+    const float fallCoefficient = onePole (tuning.driveFallSeconds + tuning.driveFallSecondsPerDrive * drive);
+    const float driveCoefficient = driveTarget <= drive ? fallCoefficient : coefficients.driveRise;
+    drive += (1.0f - driveCoefficient) * (driveTarget - drive);
+
+    const float knee = isAllIn ? HighRatioTuning::allInKneeDb (drive, g) : HighRatioTuning::ninetyNineKneeDb (drive, over);
+    const float staticReduction =
+        in.smoothedRatio <= unityRatio ? 0.0f : staticGainReductionDb (in.levelDb, in.thresholdDb, knee, in.ratio);
+
+    // A rising detector, a high crest factor and the attack setting mark a transient.
+    const float rise = std::max (in.detector - previousDetector, 0.0f);
+    const float attackShare = isAllIn ? HighRatioTuning::allInAttackShare (in.attackMs) : HighRatioTuning::ninetyNineAttackShare (in.attackMs);
+    const float transient = clamp01 (tuning.transientRiseWeight * rise + tuning.transientCrestWeight * crest
+                                     + tuning.transientAttackWeight * attackShare);
+    transientHold = std::max (transientHold * coefficients.transientDecay, transient);
+
+    const float pushTarget = isAllIn ? HighRatioTuning::allInPushTarget (drive, transient) : HighRatioTuning::ninetyNinePushTarget (drive, over, transient);
+    const float pushCoefficient = pushTarget > push ? coefficients.pushRise : coefficients.pushFall;
+    push += (1.0f - pushCoefficient) * (pushTarget - push);
+
+    const float relief = tuning.reliefDb * transientHold * (tuning.reliefAtRest + (1.0f - tuning.reliefAtRest) * crest);
+    const float pushed = tuning.pushDb * push * (tuning.pushAtRest + (1.0f - tuning.pushAtRest) * drive);
+    const float target = std::max (staticReduction - relief + pushed, 0.0f);
+
+    if (transient > tuning.holdTransient || target > tuning.holdReductionDb)
+        holdCounter = std::max (holdCounter, (float) (sampleRate * (tuning.holdSeconds + tuning.holdSecondsPerDrive * drive)));
+
+    const float slowFactor = tuning.slowReleaseFactor + tuning.slowReleasePerDrive * drive + tuning.slowReleasePerReduction * g;
+    const float fastFactor = tuning.fastReleaseFactor + tuning.fastReleasePerDrive * drive;
+    const float blend = isAllIn ? HighRatioTuning::allInReleaseBlend (drive, g) : HighRatioTuning::ninetyNineReleaseBlend (drive, g);
+    const float slow = onePoleOfMs (std::max (in.engineReleaseMs * slowFactor, HighRatioTuning::minimumTimeMs));
+    const float fast = onePoleOfMs (std::max (in.engineReleaseMs * fastFactor, HighRatioTuning::minimumTimeMs));
+    float release = fast + (slow - fast) * blend;
+
+    // While the hold runs, the reduction may not fall faster than the floor allows.
+    if (holdCounter > 0.0f && previousReduction > target)
+    {
+        holdCounter -= 1.0f;
+        release = std::max (release, tuning.holdReleaseFloor);
+    }
+
+    previousDetector = in.detector;
+    return { knee, target, release };
+}

@@ -66,17 +66,17 @@ TOLLOVANE_ALWAYS_INLINE void convertQuads (const std::array<float, Length>& in, 
 }
 } // namespace
 
-float LinkedCompressor::levelDbOf (float envelope)
+TOLLOVANE_ALWAYS_INLINE float LinkedCompressor::levelDbOf (float envelope)
 {
     return ::levelDbOf (envelope);
 }
 
-float LinkedCompressor::gainOfReduction (float reductionDb)
+TOLLOVANE_ALWAYS_INLINE float LinkedCompressor::gainOfReduction (float reductionDb)
 {
     return ::gainOfReduction (reductionDb);
 }
 
-float LinkedCompressor::appliedReductionDb (float gain)
+TOLLOVANE_ALWAYS_INLINE float LinkedCompressor::appliedReductionDb (float gain)
 {
     return ::appliedReductionDb (gain);
 }

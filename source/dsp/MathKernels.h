@@ -27,6 +27,9 @@ struct Library
     // e^x, rounded once to float: a one-pole coefficient exp(-1 / (t fs)) among others.
     static float exp (double x) { return (float) std::exp (x); }
 
+    // 2^x, rounded once to float: a one-pole coefficient with log2(e) folded into its constant.
+    static float exp2 (double x) { return (float) std::exp2 (x); }
+
     // 10^(dB / 20) and 20 log10 x, in float.
     static float decibelsToGain (float db) { return std::pow (10.0f, db / 20.0f); }
     static float gainToDecibels (float gain) { return 20.0f * std::log10 (gain); }
@@ -52,6 +55,12 @@ struct Fast
     static auto exp (D x)
     {
         return FastMath::exp (x);
+    }
+
+    template <typename D>
+    static auto exp2 (D x)
+    {
+        return FastMath::exp2 (x);
     }
 
     template <typename V>
