@@ -34,6 +34,14 @@ public:
     const EngineChannelState& getChannelState (int channel) const { return channelState[channel]; }
     const HighRatioEngine& getHighRatioEngine() const { return linkedCompressor.getHighRatioEngine(); }
 
+    // The instruction-set level of every stage's vector loops (the CPU's best unless set).
+    void setSimdLevel (SimdLevel level)
+    {
+        linkedCompressor.setSimdLevel (level);
+        colourStage.setSimdLevel (level);
+        limiter.setSimdLevel (level);
+    }
+
 private:
     using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 

@@ -2,12 +2,12 @@
 
 #include "Clamp.h"
 #include "MathKernels.h"
+#include "SimdVector.h"
 #include "StaticCurve.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace
@@ -24,10 +24,9 @@ constexpr float levelFloorDb = -60.0f;
 // above anything a mix carries, keeps it finite and lets it recover within about a second.
 constexpr float detectorInputCeiling = 1000.0f;
 
-// The dB conversions for a float or for a vector of four (one SSE register): the standard engine
-// converts a stretch of samples four at a time, the others one sample at a time, and the kernels
-// give a lane what they give a float. Choices are both sides computed, as std::max does them.
-using Quad = float __attribute__ ((vector_size (4 * sizeof (float))));
+// The dB conversions for a float or for a vector (simd::Floats): the standard engine converts a
+// stretch of samples a vector at a time, the others one sample at a time, and the kernels give a
+// lane what they give a float. Choices are both sides computed, as std::max does them.
 
 template <typename V>
 TOLLOVANE_ALWAYS_INLINE V levelDbOf (V envelope)
@@ -50,19 +49,67 @@ TOLLOVANE_ALWAYS_INLINE V appliedReductionDb (V gain)
     return gain <= 0.0f ? splat<V> (60.0f) : reduction;
 }
 
-// out[j] = convert (in[j]) for j below length, four at a time; the arrays hold whole quads.
-template <size_t Length, typename Convert>
-TOLLOVANE_ALWAYS_INLINE void convertQuads (const std::array<float, Length>& in, std::array<float, Length>& out,
-                                           int length, Convert convert)
+// The standard engine's three conversions of a stretch, out[j] = f (in[j]) for j below length, a
+// whole vector at a time (the arrays hold whole vectors). Built once per instruction-set level,
+// where the doubles inside the kernels fill one register (AVX-512), two (AVX2) or four (SSE2);
+// the arithmetic is the same at every level, and so are the results, bit for bit.
+enum class Conversion
 {
-    static_assert (Length % 4 == 0);
-    for (int j = 0; j < length; j += 4)
+    levelDb,           // of the envelope; below skipBelow the floor without a logarithm
+    gainOfReduction,   // of the target reduction
+    appliedReductionDb // of the smoothed gain
+};
+
+template <Conversion conversion>
+TOLLOVANE_ALWAYS_INLINE void convertBody (const float* in, float* out, int length, float skipBelow)
+{
+    for (int j = 0; j < length; j += simd::lanes)
     {
-        Quad x;
-        std::memcpy (&x, in.data() + j, sizeof x);
-        const Quad y = convert (x);
-        std::memcpy (out.data() + j, &y, sizeof y);
+        const auto x = simd::load (in + j);
+        simd::Floats y;
+        if constexpr (conversion == Conversion::levelDb)
+            y = x < skipBelow ? simd::broadcast (levelFloorDb) : ::levelDbOf (x);
+        else if constexpr (conversion == Conversion::gainOfReduction)
+            y = ::gainOfReduction (x);
+        else
+            y = ::appliedReductionDb (x);
+        simd::store (out + j, y);
     }
+}
+
+using ConvertStretch = void (*) (const float*, float*, int, float);
+
+template <Conversion conversion>
+void convertBaseline (const float* in, float* out, int length, float skipBelow)
+{
+    convertBody<conversion> (in, out, length, skipBelow);
+}
+
+#if TOLLOVANE_X86_DISPATCH
+template <Conversion conversion>
+TOLLOVANE_TARGET_AVX2 void convertAvx2 (const float* in, float* out, int length, float skipBelow)
+{
+    convertBody<conversion> (in, out, length, skipBelow);
+}
+
+template <Conversion conversion>
+TOLLOVANE_TARGET_AVX512 void convertAvx512 (const float* in, float* out, int length, float skipBelow)
+{
+    convertBody<conversion> (in, out, length, skipBelow);
+}
+#endif
+
+template <Conversion conversion>
+ConvertStretch converterFor (SimdLevel level)
+{
+#if TOLLOVANE_X86_DISPATCH
+    if (level == SimdLevel::avx512)
+        return convertAvx512<conversion>;
+    if (level == SimdLevel::avx2)
+        return convertAvx2<conversion>;
+#endif
+    juce::ignoreUnused (level);
+    return convertBaseline<conversion>;
 }
 } // namespace
 
@@ -312,9 +359,10 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
     {
         // In the standard engine nothing but the gain itself depends on the previous sample: the
         // detector and the envelope of a stretch of samples first, then their levels and target
-        // gains, each logarithm and power independent of the others and taken four at a time,
-        // then the gain, which only waits on itself, then the applied reduction, four at a time
-        // again. Same kernels, same arithmetic per sample.
+        // gains, each logarithm and power independent of the others and taken a vector at a time,
+        // then the gain, which only waits on itself, then the applied reduction, a vector at a
+        // time again. Same kernels, same arithmetic per sample.
+        static_assert (chunkLength % simd::lanes == 0);
         for (int start = 0; start < numSamples; start += chunkLength)
         {
             const int length = std::min (chunkLength, numSamples - start);
@@ -333,11 +381,10 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
             // before: the envelopes wait in gains, their levels in reductions.
             for (int j = 0; j < length; ++j)
                 gains[(size_t) j] = detections[(size_t) j].envelope;
-            convertQuads (gains, reductions, length,
-                          [skipBelow] (Quad e) { return e < skipBelow ? Quad {} + levelFloorDb : ::levelDbOf (e); });
+            converterFor<Conversion::levelDb> (simdLevel) (gains.data(), reductions.data(), length, skipBelow);
             for (int j = 0; j < length; ++j)
                 reductions[(size_t) j] = standardReduction (start + j, reductions[(size_t) j]);
-            convertQuads (reductions, targetGains, length, [] (Quad reductionDb) { return ::gainOfReduction (reductionDb); });
+            converterFor<Conversion::gainOfReduction> (simdLevel) (reductions.data(), targetGains.data(), length, 0.0f);
             for (int j = 0; j < length; ++j)
             {
                 smoothGain (targetGains[(size_t) j], detections[(size_t) j].attackCoefficient,
@@ -345,7 +392,7 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
                 gains[(size_t) j] = gain;
             }
             auto& appliedReductions = targetGains; // spent
-            convertQuads (gains, appliedReductions, length, [] (Quad g) { return ::appliedReductionDb (g); });
+            converterFor<Conversion::appliedReductionDb> (simdLevel) (gains.data(), appliedReductions.data(), length, 0.0f);
             for (int j = 0; j < length; ++j)
             {
                 gain = gains[(size_t) j];

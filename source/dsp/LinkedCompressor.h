@@ -4,6 +4,7 @@
 #include "EngineModel.h"
 #include "FloatComparison.h"
 #include "HighRatioEngine.h"
+#include "SimdLevel.h"
 
 #include <array>
 #include <limits>
@@ -53,6 +54,8 @@ public:
 
     const HighRatioEngine& getHighRatioEngine() const { return highRatioEngine; }
 
+    void setSimdLevel (SimdLevel level) { simdLevel = level; }
+
 private:
     // The last argument of a function and its result: the same argument gives the same result, so
     // a signal that holds still (a settled gain, a reduction of 0 dB) costs no library call.
@@ -84,7 +87,7 @@ private:
         float releaseCoefficient; // of the envelope, and of the standard engine's gain
     };
 
-    static constexpr int chunkLength = 128;
+    static constexpr int chunkLength = 128; // a whole number of simd::lanes
 
     template <int Channels, RatioMode Mode>
     void processWith (float* const* wet, float* const* gainReduction, int numSamples, const Controls& controls,
@@ -111,6 +114,7 @@ private:
     std::optional<RatioMode> skipRatioMode;
 
     HighRatioEngine highRatioEngine;
+    SimdLevel simdLevel = Simd::detect();
 
     Remembered<levelDbOf> levelDb;
     Remembered<gainOfReduction> gainOf;

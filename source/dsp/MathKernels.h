@@ -36,41 +36,42 @@ struct Library
 };
 
 // The engine's own kernels (FastMath): plain arithmetic that inlines into the loop calling it,
-// for a float or a vector of floats alike, bit for bit.
+// for a float or a vector of floats alike, bit for bit. Always inlined, as a vector never crosses
+// a call between functions built for different instruction sets.
 struct Fast
 {
     template <typename V>
-    static V tanh (V x)
+    TOLLOVANE_ALWAYS_INLINE static V tanh (V x)
     {
         return FastMath::tanh (x);
     }
 
     template <typename V>
-    static V atan (V x)
+    TOLLOVANE_ALWAYS_INLINE static V atan (V x)
     {
         return FastMath::atan (x);
     }
 
     template <typename D>
-    static auto exp (D x)
+    TOLLOVANE_ALWAYS_INLINE static auto exp (D x)
     {
         return FastMath::exp (x);
     }
 
     template <typename D>
-    static auto exp2 (D x)
+    TOLLOVANE_ALWAYS_INLINE static auto exp2 (D x)
     {
         return FastMath::exp2 (x);
     }
 
     template <typename V>
-    static V decibelsToGain (V db)
+    TOLLOVANE_ALWAYS_INLINE static V decibelsToGain (V db)
     {
         return FastMath::decibelsToGain (db);
     }
 
     template <typename V>
-    static V gainToDecibels (V gain)
+    TOLLOVANE_ALWAYS_INLINE static V gainToDecibels (V gain)
     {
         return FastMath::gainToDecibels (gain);
     }

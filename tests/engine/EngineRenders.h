@@ -28,12 +28,15 @@ struct Rendered
 using Automation = std::function<ParameterSnapshot (double progress)>;
 
 // Host blocks of the given sizes in turn, each with the snapshot the automation gives at its start.
+// setUp, where given, sees the engine before it is prepared.
 template <typename Engine>
 Rendered render (const juce::AudioBuffer<float>& input, const Automation& snapshotAt, double rate, int numChannels,
-                 const std::vector<int>& blockSizes)
+                 const std::vector<int>& blockSizes, const std::function<void (Engine&)>& setUp = {})
 {
     juce::ScopedNoDenormals noDenormals; // as on the audio thread
     Engine engine;
+    if (setUp)
+        setUp (engine);
     engine.prepare (rate, *std::max_element (blockSizes.begin(), blockSizes.end()), numChannels, snapshotAt (0.0));
 
     Rendered result { juce::AudioBuffer<float> (numChannels, input.getNumSamples()), {} };

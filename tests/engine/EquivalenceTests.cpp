@@ -1,4 +1,5 @@
 #include "EngineRenders.h"
+#include "SimdLevelNames.h"
 #include "Parameters.h"
 #include "dsp/FourEngineCompressor.h"
 #include "reference/FourEngineCompressor.h"
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 // The optimised engine against the plain one kept in reference/, built with the same maths
@@ -266,6 +269,39 @@ TEST_P (EquivalenceUnderAutomation, OptimisedEngineMatchesThePlainOne)
 {
     const auto& c = GetParam();
     expectEquivalentRenders (chorusAndBursts (c.rate), c.snapshotAt, c.rate, c.numChannels, c.blockSizes);
+}
+
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+// Every instruction-set variant of the vector loops (the compressor's conversions, the colour
+// stage, the limiter's interpolation) renders bit for bit like the baseline one: the levels share
+// one arithmetic.
+TEST_P (EquivalenceUnderAutomation, EveryInstructionSetRendersBitForBitAlike)
+{
+    const auto& c = GetParam();
+    const auto input = chorusAndBursts (c.rate);
+    const auto renderAt = [&] (SimdLevel level)
+    {
+        return render<FourEngineCompressor> (input, c.snapshotAt, c.rate, c.numChannels, c.blockSizes,
+                                             [level] (FourEngineCompressor& engine) { engine.setSimdLevel (level); });
+    };
+
+    const auto baseline = renderAt (SimdLevel::baseline);
+    for (const auto level : Simd::available())
+    {
+        const auto rendered = renderAt (level);
+        EXPECT_EQ (rendered.reductionMeters, baseline.reductionMeters) << Simd::name (level);
+        for (int ch = 0; ch < c.numChannels; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (bitsOf (rendered.output.getSample (ch, i)),
+                           bitsOf (baseline.output.getSample (ch, i)))
+                    << Simd::name (level) << ", channel " << ch << ", sample " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
