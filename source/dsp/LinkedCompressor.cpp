@@ -50,9 +50,8 @@ TOLLOVANE_ALWAYS_INLINE V appliedReductionDb (V gain)
 }
 
 // The standard engine's three conversions of a stretch, out[j] = f (in[j]) for j below length, a
-// whole vector at a time (the arrays hold whole vectors). Built once per instruction-set level,
-// where the doubles inside the kernels fill one register (AVX-512), two (AVX2) or four (SSE2);
-// the arithmetic is the same at every level, and so are the results, bit for bit.
+// whole vector at a time (the arrays hold whole vectors). The doubles inside the kernels fill one
+// register at AVX-512, two at AVX2 or four at SSE2; the results are the same, bit for bit.
 enum class Conversion
 {
     levelDb,           // of the envelope; below skipBelow the floor without a logarithm
@@ -75,41 +74,6 @@ TOLLOVANE_ALWAYS_INLINE void convertBody (const float* in, float* out, int lengt
             y = ::appliedReductionDb (x);
         simd::store (out + j, y);
     }
-}
-
-using ConvertStretch = void (*) (const float*, float*, int, float);
-
-template <Conversion conversion>
-void convertBaseline (const float* in, float* out, int length, float skipBelow)
-{
-    convertBody<conversion> (in, out, length, skipBelow);
-}
-
-#if TOLLOVANE_X86_DISPATCH
-template <Conversion conversion>
-TOLLOVANE_TARGET_AVX2 void convertAvx2 (const float* in, float* out, int length, float skipBelow)
-{
-    convertBody<conversion> (in, out, length, skipBelow);
-}
-
-template <Conversion conversion>
-TOLLOVANE_TARGET_AVX512 void convertAvx512 (const float* in, float* out, int length, float skipBelow)
-{
-    convertBody<conversion> (in, out, length, skipBelow);
-}
-#endif
-
-template <Conversion conversion>
-ConvertStretch converterFor (SimdLevel level)
-{
-#if TOLLOVANE_X86_DISPATCH
-    if (level == SimdLevel::avx512)
-        return convertAvx512<conversion>;
-    if (level == SimdLevel::avx2)
-        return convertAvx2<conversion>;
-#endif
-    juce::ignoreUnused (level);
-    return convertBaseline<conversion>;
 }
 } // namespace
 
@@ -206,20 +170,18 @@ void LinkedCompressor::process (float* const* wet, float* const* gainReduction, 
     if (numSamples <= 0)
         return;
 
+    const Block block { wet, gainReduction, numSamples, controls, settings, channels, reductionPeaks };
     const auto run = [&] (auto channelCount)
     {
         constexpr int c = decltype (channelCount)::value;
         switch (settings.ratioMode)
         {
             case RatioMode::standard:
-                return processWith<c, RatioMode::standard> (wet, gainReduction, numSamples, controls, settings, channels,
-                                                            reductionPeaks);
+                return processAtLevel<c, RatioMode::standard> (block);
             case RatioMode::ninetyNine:
-                return processWith<c, RatioMode::ninetyNine> (wet, gainReduction, numSamples, controls, settings,
-                                                              channels, reductionPeaks);
+                return processAtLevel<c, RatioMode::ninetyNine> (block);
             case RatioMode::allIn:
-                return processWith<c, RatioMode::allIn> (wet, gainReduction, numSamples, controls, settings, channels,
-                                                         reductionPeaks);
+                return processAtLevel<c, RatioMode::allIn> (block);
         }
     };
 
@@ -230,10 +192,45 @@ void LinkedCompressor::process (float* const* wet, float* const* gainReduction, 
 }
 
 template <int Channels, RatioMode Mode>
-void LinkedCompressor::processWith (float* const* wet, float* const* gainReduction, int numSamples,
-                                    const Controls& controls, const Settings& settings, EngineChannelState* channels,
-                                    float* reductionPeaks)
+void LinkedCompressor::processAtLevel (const Block& block)
 {
+#if TOLLOVANE_X86_DISPATCH
+    if (simdLevel == SimdLevel::avx512)
+        return processAvx512<Channels, Mode> (block);
+    if (simdLevel == SimdLevel::avx2)
+        return processAvx2<Channels, Mode> (block);
+#endif
+    processBaseline<Channels, Mode> (block);
+}
+
+template <int Channels, RatioMode Mode>
+void LinkedCompressor::processBaseline (const Block& block)
+{
+    processWith<Channels, Mode> (block);
+}
+
+template <int Channels, RatioMode Mode>
+TOLLOVANE_TARGET_AVX2 void LinkedCompressor::processAvx2 (const Block& block)
+{
+    processWith<Channels, Mode> (block);
+}
+
+template <int Channels, RatioMode Mode>
+TOLLOVANE_TARGET_AVX512 void LinkedCompressor::processAvx512 (const Block& block)
+{
+    processWith<Channels, Mode> (block);
+}
+
+template <int Channels, RatioMode Mode>
+TOLLOVANE_ALWAYS_INLINE void LinkedCompressor::processWith (const Block& block)
+{
+    auto* const* wet = block.wet;
+    auto* const* gainReduction = block.gainReduction;
+    const int numSamples = block.numSamples;
+    const auto& controls = block.controls;
+    const auto& settings = block.settings;
+    auto* channels = block.channels;
+    auto* reductionPeaks = block.reductionPeaks;
     const auto& model = settings.model;
     const bool unity = settings.unsmoothedRatio <= unityRatio;
     const float skipBelow = envelopeSkipLevel (controls, settings, numSamples);
@@ -381,10 +378,10 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
             // before: the envelopes wait in gains, their levels in reductions.
             for (int j = 0; j < length; ++j)
                 gains[(size_t) j] = detections[(size_t) j].envelope;
-            converterFor<Conversion::levelDb> (simdLevel) (gains.data(), reductions.data(), length, skipBelow);
+            convertBody<Conversion::levelDb> (gains.data(), reductions.data(), length, skipBelow);
             for (int j = 0; j < length; ++j)
                 reductions[(size_t) j] = standardReduction (start + j, reductions[(size_t) j]);
-            converterFor<Conversion::gainOfReduction> (simdLevel) (reductions.data(), targetGains.data(), length, 0.0f);
+            convertBody<Conversion::gainOfReduction> (reductions.data(), targetGains.data(), length, 0.0f);
             for (int j = 0; j < length; ++j)
             {
                 smoothGain (targetGains[(size_t) j], detections[(size_t) j].attackCoefficient,
@@ -392,7 +389,7 @@ void LinkedCompressor::processWith (float* const* wet, float* const* gainReducti
                 gains[(size_t) j] = gain;
             }
             auto& appliedReductions = targetGains; // spent
-            converterFor<Conversion::appliedReductionDb> (simdLevel) (gains.data(), appliedReductions.data(), length, 0.0f);
+            convertBody<Conversion::appliedReductionDb> (gains.data(), appliedReductions.data(), length, 0.0f);
             for (int j = 0; j < length; ++j)
             {
                 gain = gains[(size_t) j];

@@ -89,9 +89,32 @@ private:
 
     static constexpr int chunkLength = 128; // a whole number of simd::lanes
 
+    // One sub-block's buffers, controls and states, as process() receives them.
+    struct Block
+    {
+        float* const* wet;
+        float* const* gainReduction;
+        int numSamples;
+        const Controls& controls;
+        const Settings& settings;
+        EngineChannelState* channels;
+        float* reductionPeaks;
+    };
+
+    // The loop of one engine for one channel count. It is built once per instruction-set level
+    // (the variants below, picked by processAtLevel): the same arithmetic at every level, but the
+    // vectors of the standard engine's conversions fill the wider registers, and the scalar code
+    // of the other engines loses the false dependencies of the older encoding.
     template <int Channels, RatioMode Mode>
-    void processWith (float* const* wet, float* const* gainReduction, int numSamples, const Controls& controls,
-                      const Settings& settings, EngineChannelState* channels, float* reductionPeaks);
+    void processWith (const Block& block);
+    template <int Channels, RatioMode Mode>
+    void processAtLevel (const Block& block);
+    template <int Channels, RatioMode Mode>
+    void processBaseline (const Block& block);
+    template <int Channels, RatioMode Mode>
+    TOLLOVANE_TARGET_AVX2 void processAvx2 (const Block& block);
+    template <int Channels, RatioMode Mode>
+    TOLLOVANE_TARGET_AVX512 void processAvx512 (const Block& block);
 
     static float levelDbOf (float envelope);
     static float gainOfReduction (float reductionDb);
