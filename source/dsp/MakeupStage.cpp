@@ -17,7 +17,7 @@ constexpr float protectionCeilingDb = -1.5f; // the held wet peak plus the autom
 constexpr float maximumTargetDb = 14.0f;
 constexpr float dbFloor = -100.0f;
 
-float decibelsToGainFloored (float db)
+TOLLOVANE_ALWAYS_INLINE float decibelsToGainFloored (float db)
 {
     return db <= dbFloor ? 0.0f : Kernels::decibelsToGain (db);
 }
@@ -118,7 +118,7 @@ void MakeupStage::process (juce::AudioBuffer<float>& wet, int numChannels, int n
     }
 }
 
-void MakeupStage::updatePeakHold (float peak)
+TOLLOVANE_ALWAYS_INLINE void MakeupStage::updatePeakHold (float peak)
 {
     if (peak <= silenceThreshold)
         return;
@@ -138,12 +138,12 @@ void MakeupStage::updatePeakHold (float peak)
     }
 }
 
-float MakeupStage::holdLevelDb (float hold)
+TOLLOVANE_ALWAYS_INLINE float MakeupStage::holdLevelDb (float hold)
 {
     return hold > 0.0f ? std::max (Kernels::gainToDecibels (hold), dbFloor) : dbFloor;
 }
 
-void MakeupStage::updateProtection (float holdDb)
+TOLLOVANE_ALWAYS_INLINE void MakeupStage::updateProtection (float holdDb)
 {
     const float target = std::min (protectionCeilingDb - holdDb - autoMakeupDb, 0.0f);
     const float coefficient = target >= protectionDb ? protectionRelease : protectionAttack;
