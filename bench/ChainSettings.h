@@ -21,8 +21,9 @@ struct Setting
 
 constexpr float heavyMakeupDb = 24.0f; // the knob's top
 
-constexpr std::array<Setting, 6> settings { { { "unity", 0 },
+constexpr std::array<Setting, 7> settings { { { "unity", 0 },
                                               { "standard4to1", 4 },
+                                              { "standard20to1", 8 },
                                               { "ninetyNine", 9 },
                                               { "allIn", 10 },
                                               { "standard4to1Plus24", 4, false, heavyMakeupDb },

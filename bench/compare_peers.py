@@ -3,18 +3,24 @@
 run, in 512-sample blocks: LSP Compressor Stereo followed by x42 dpl with true peak on is what
 Tollovane's whole chain has to beat. Two tables:
 
-- ordinary: every engine on a real drum loop and a rendered music piece, at 48 kHz;
+- ordinary: every engine (unity, 4:1, 20:1, "99:1", "ALL IN") on a real drum loop and a rendered
+  music piece, at each rate;
 - sustained: the drum loop at 4:1 and at "ALL IN" against the heavy cases, where 24 dB of makeup
   puts a dense loud master (the music squashed to -0.1 dBFS peak, about -11 dB RMS) and full-scale
   white noise far over the ceiling, so the limiter's full true-peak interpolation runs on nearly
-  every window; at 48 and at 96 kHz. The peers get the same 24 dB (LSP's makeup, dpl's input gain).
+  every window; at each rate. The peers get the same 24 dB (LSP's makeup, dpl's input gain).
+
+Each table runs with the benchmark's settings (threshold -20 dB, harm 50, wide 50, automatic makeup
+unless the case sets 24 dB) and with the plug-in's defaults (only the ratio and the case's makeup
+set), as --settings chooses.
 
 Then on the same material: the in-process whole chain and the spread of its 512-sample block times
 (max_over_mean: the slowest block over the mean), the largest difference between the optimised
 engine and the plain one, and the memory per instance.
 
 usage: compare_peers.py --build-dir BUILD [--work FOLDER] [--rounds N] [--loops N]
-                        [--tables ordinary,sustained] [--rates 48000,96000] [--no-in-process]
+                        [--tables ordinary,sustained] [--rates 48000,96000]
+                        [--settings benchmark,defaults] [--no-in-process]
 """
 import argparse
 import os
@@ -40,13 +46,14 @@ SETTINGS = {
     "unity": (0, None),
     "standard4to1": (4, None),
     "ninetyNine": (9, None),
+    "standard20to1": (8, None),
     "allIn": (10, None),
     "standard4to1Plus24": (4, HEAVY_MAKEUP_DB),
     "allInPlus24": (10, HEAVY_MAKEUP_DB),
 }
 
 ORDINARY = [(material, setting) for material in ("drums", "music")
-            for setting in ("unity", "standard4to1", "ninetyNine", "allIn")]
+            for setting in ("unity", "standard4to1", "standard20to1", "ninetyNine", "allIn")]
 # The first row is the yardstick the heavy rows are measured against ("vs first").
 SUSTAINED = [("drums", "standard4to1"), ("drums", "allIn"),
              ("dense", "standard4to1Plus24"), ("dense", "allInPlus24"),
@@ -65,10 +72,15 @@ def peers(makeup_db):
             ("x42 dpl, true peak", "http://gareus.org/oss/lv2/dpl#stereo", dpl)]
 
 
-def tollovane(setting):
+def tollovane(setting, defaults):
+    """The plug-in's parameters for a case: the benchmark's settings, or its defaults with only the
+    ratio and the case's makeup set."""
     ratio_step, makeup_db = SETTINGS[setting]
-    values = {"threshold": -20, "ratio": ratio_step, "harm": 50, "wide": 50}
-    values.update({"autoMakeup": 1} if makeup_db is None else {"autoMakeup": 0, "makeup": makeup_db})
+    values = {"ratio": ratio_step} if defaults else {"threshold": -20, "ratio": ratio_step, "harm": 50, "wide": 50}
+    if makeup_db is not None:
+        values.update({"autoMakeup": 0, "makeup": makeup_db})
+    elif not defaults:
+        values["autoMakeup"] = 1
     return [argument for k, v in values.items() for argument in ("-p", f"{k}={v}")]
 
 
@@ -109,14 +121,14 @@ def prepare_materials(work, rates):
     return materials
 
 
-def lv2_table(title, work, build_dir, paths, rate, cases, rounds, loops):
+def lv2_table(title, work, build_dir, paths, rate, cases, rounds, loops, defaults):
     """Times every case's Tollovane setting and the peers, interleaved over the rounds, and prints
     the medians. The peers run as they come (their cost hardly depends on the material then) and,
     for a case with makeup, also with that makeup, which makes dpl limit as hard as Tollovane does."""
     runs = []
     for material, setting in cases:
         _, makeup_db = SETTINGS[setting]
-        runs.append(((material, setting), "Tollovane", hostlib.LV2_URI, tollovane(setting)))
+        runs.append(((material, setting), "Tollovane", hostlib.LV2_URI, tollovane(setting, defaults)))
         for makeup in {None, makeup_db}:
             runs += [((material, makeup), name, uri, arguments) for name, uri, arguments in peers(makeup)]
     # Peers whose material and makeup repeat run once.
@@ -134,7 +146,8 @@ def lv2_table(title, work, build_dir, paths, rate, cases, rounds, loops):
     def peers_together(material, makeup):
         return [median[((material, makeup), name)] for name, _, _ in peers(makeup)]
 
-    print(f"\n{title}: lv2proc at {rate / 1000:g} kHz, {BLOCK}-sample blocks, median of {rounds} interleaved "
+    print(f"\n{title}, {'defaults' if defaults else 'benchmark settings'}: lv2proc at {rate / 1000:g} kHz, "
+          f"{BLOCK}-sample blocks, median of {rounds} interleaved "
           f"rounds of {loops} passes (ns per stereo sample; worst = slowest block, first block included; "
           f"+makeup: the peers with the case's makeup)")
     print(f"  {'material':<9}{'setting':<20}{'Tollovane':>10}{'worst':>9}{'worst/mean':>11}{'LSP':>8}{'dpl':>8}"
@@ -182,7 +195,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--loops", type=int, default=3)
     parser.add_argument("--tables", default="ordinary,sustained")
-    parser.add_argument("--rates", default="48000,96000", help="for the sustained table")
+    parser.add_argument("--rates", default="48000,96000")
+    parser.add_argument("--settings", default="benchmark,defaults")
     parser.add_argument("--no-in-process", action="store_true", help="only the lv2proc tables")
     args = parser.parse_args()
     # lilv wants absolute bundle paths.
@@ -193,13 +207,14 @@ def main():
     work = args.work or os.path.join(args.build_dir, "peers")
     materials = prepare_materials(work, sorted(set(rates) | {hostlib.RATE}))
 
-    if "ordinary" in tables:
-        lv2_table("Ordinary material", work, args.build_dir, materials[hostlib.RATE], hostlib.RATE, ORDINARY,
-                  args.rounds, args.loops)
-    if "sustained" in tables:
+    for defaults in [choice == "defaults" for choice in args.settings.split(",")]:
         for rate in rates:
-            lv2_table("Sustained limiting", work, args.build_dir, materials[rate], rate, SUSTAINED, args.rounds,
-                      args.loops)
+            if "ordinary" in tables:
+                lv2_table("Ordinary material", work, args.build_dir, materials[rate], rate, ORDINARY, args.rounds,
+                          args.loops, defaults)
+            if "sustained" in tables:
+                lv2_table("Sustained limiting", work, args.build_dir, materials[rate], rate, SUSTAINED, args.rounds,
+                          args.loops, defaults)
     if args.no_in_process:
         return
 
