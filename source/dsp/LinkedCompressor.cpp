@@ -113,7 +113,7 @@ float LinkedCompressor::coefficientForMs (float timeMs) const
     return Kernels::exp (-1.0 / (seconds * sampleRate));
 }
 
-void LinkedCompressor::updateCachedCoefficients (float engineAttackMs, float engineReleaseMs)
+TOLLOVANE_ALWAYS_INLINE void LinkedCompressor::updateCachedCoefficients (float engineAttackMs, float engineReleaseMs)
 {
     // Exact comparisons: the exponential is only paid while a time is gliding.
     const float attackMs = std::max (engineAttackMs, minimumTimeMs);
