@@ -6,6 +6,7 @@
 #include "ColourFilters.h"
 #include "ColourShaper.h"
 #include "FloatComparison.h"
+#include "SkewedBiquadCascade.h"
 
 #include <cmath>
 
@@ -65,20 +66,18 @@ TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourChunk& chunk, ColourStage::
 {
     auto& left = colour[0].glue.filters;
     auto& right = colour[Channels - 1].glue.filters;
-    BiquadPair highPass (left.highPassIn, right.highPassIn), lowPass (left.lowPassIn, right.lowPassIn);
+    SkewedBiquadCascade bandPass (left.highPassIn, right.highPassIn, left.lowPassIn, right.lowPassIn);
 
-    for (int i = 0; i < length; ++i)
-    {
-        const auto k = (size_t) i;
-        if (harmonicsOff (chunk, k))
-            continue;
-        const Pair s = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::clipped, Channels, k)));
-        for (int ch = 0; ch < Channels; ++ch)
-            chunk.channels[(size_t) ch].harmonicBand[k] = s[ch];
-    }
+    bandPass.filter (
+        length, [&] (int i) { return ! harmonicsOff (chunk, (size_t) i); },
+        [&] (int i) { return pairOf (chunk, &ColourChunk::Channel::clipped, Channels, (size_t) i); },
+        [&] (int i, Pair s)
+        {
+            for (int ch = 0; ch < Channels; ++ch)
+                chunk.channels[(size_t) ch].harmonicBand[(size_t) i] = s[ch];
+        });
 
-    highPass.storeInto (left.highPassIn, right.highPassIn, Channels);
-    lowPass.storeInto (left.lowPassIn, right.lowPassIn, Channels);
+    bandPass.storeInto (left.highPassIn, right.highPassIn, left.lowPassIn, right.lowPassIn, Channels);
 }
 
 // The harmonic layer and the tilt; "harm" scales what they add.
