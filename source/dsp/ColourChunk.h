@@ -20,7 +20,10 @@ struct ColourChunk
     {
         alignas (64) PerSample<float> input {}, reductionDb {}, previousReductionDb {}, drive {}, inputDrive {},
             wetAmount {}, shaped {}, lowpassed {};
-        alignas (64) PerSample<double> clipped {}, withTanhLayer {};
+        alignas (64) PerSample<double> clipped {};
+        // The clipped samples with the tanh layer, then, in place where harm is above 0, with the
+        // harmonics too: the tilt's input.
+        alignas (64) PerSample<double> withTanhLayer {};
         // The clipped samples band-limited for the harmonic generator, then, in place, its
         // distortion products of them.
         alignas (64) PerSample<double> harmonicBand {};

@@ -1,6 +1,5 @@
 #include "ColourStage.h"
 
-#include "BiquadPair.h"
 #include "Clamp.h"
 #include "ColourControls.h"
 #include "ColourFilters.h"
@@ -15,8 +14,11 @@ namespace
 constexpr double lowpassHz = 1900.0;
 constexpr float harmonicScale = 0.8f; // the harm amount 0..0.8 becomes 0..1
 
+using Pair = SkewedBiquadCascade::Pair;
+
 // The passes that depend on their own previous output (the shaper's low-pass, the harmonic
-// layer's band-passes and the tilt) run sample by sample, both channels side by side.
+// layer's band-passes and the tilt) run sample by sample, both channels side by side, and the
+// filters that follow one another two at a time, a sample apart (SkewedBiquadCascade).
 TOLLOVANE_ALWAYS_INLINE Pair pairOf (const ColourChunk& chunk, ColourChunk::PerSample<double> ColourChunk::Channel::*values,
                                      int channels, size_t i)
 {
@@ -80,40 +82,40 @@ TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourChunk& chunk, ColourStage::
     bandPass.storeInto (left.highPassIn, right.highPassIn, left.lowPassIn, right.lowPassIn, Channels);
 }
 
-// The harmonic layer and the tilt; "harm" scales what they add.
+// The harmonic layer and the tilt; "harm" scales what they add. The samples without harm keep the
+// tanh layer as it is.
 template <int Channels>
 TOLLOVANE_ALWAYS_INLINE void addHarmonicsAndTilt (ColourChunk& chunk, ColourStage::ColourChannel* colour,
                                                   float* const* samples, int length)
 {
+    const auto harmonicsOn = [&] (int i) { return ! harmonicsOff (chunk, (size_t) i); };
+    const auto amount = [&] (int i) { return (double) chunk.harmonicAmount[(size_t) i]; };
+    const auto withTanhLayer = [&] (int i) { return pairOf (chunk, &ColourChunk::Channel::withTanhLayer, Channels, (size_t) i); };
+    writeWithTanhLayer<Channels> (chunk, samples, length);
+
     auto& leftGlue = colour[0].glue.filters;
     auto& rightGlue = colour[Channels - 1].glue.filters;
+    SkewedBiquadCascade bandPass (leftGlue.highPassOut, rightGlue.highPassOut, leftGlue.lowPassOut, rightGlue.lowPassOut);
+    bandPass.filter (
+        length, harmonicsOn, [&] (int i) { return pairOf (chunk, &ColourChunk::Channel::harmonicBand, Channels, (size_t) i); },
+        [&] (int i, Pair harmonics)
+        {
+            const Pair withHarmonics = withTanhLayer (i) + (amount (i) / 32.0) * harmonics;
+            for (int ch = 0; ch < Channels; ++ch)
+                chunk.channels[(size_t) ch].withTanhLayer[(size_t) i] = withHarmonics[ch];
+        });
+    bandPass.storeInto (leftGlue.highPassOut, rightGlue.highPassOut, leftGlue.lowPassOut, rightGlue.lowPassOut, Channels);
+
     auto& left = colour[0];
     auto& right = colour[Channels - 1];
-    BiquadPair highPass (leftGlue.highPassOut, rightGlue.highPassOut), lowPass (leftGlue.lowPassOut, rightGlue.lowPassOut);
-    BiquadPair lowBell (left.lowBell, right.lowBell), highShelf (left.highShelf, right.highShelf);
-
-    for (int i = 0; i < length; ++i)
-    {
-        const auto k = (size_t) i;
-        if (harmonicsOff (chunk, k))
-        {
-            for (int ch = 0; ch < Channels; ++ch)
-                samples[ch][i] = (float) chunk.channels[(size_t) ch].withTanhLayer[k];
-            continue;
-        }
-        const double h = chunk.harmonicAmount[k];
-        const Pair harmonics = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::harmonicBand, Channels, k)));
-        const Pair o1 = pairOf (chunk, &ColourChunk::Channel::withTanhLayer, Channels, k) + (h / 32.0) * harmonics;
-        const Pair o2 = o1 + h * (lowBell.process (o1) - o1);
-        const Pair o3 = o2 + h * (highShelf.process (o2) - o2);
-        for (int ch = 0; ch < Channels; ++ch)
-            samples[ch][i] = (float) o3[ch];
-    }
-
-    highPass.storeInto (leftGlue.highPassOut, rightGlue.highPassOut, Channels);
-    lowPass.storeInto (leftGlue.lowPassOut, rightGlue.lowPassOut, Channels);
-    lowBell.storeInto (left.lowBell, right.lowBell, Channels);
-    highShelf.storeInto (left.highShelf, right.highShelf, Channels);
+    SkewedBiquadCascade tilt (left.lowBell, right.lowBell, left.highShelf, right.highShelf);
+    tilt.filterMixed (length, harmonicsOn, withTanhLayer, amount,
+                      [&] (int i, Pair tilted)
+                      {
+                          for (int ch = 0; ch < Channels; ++ch)
+                              samples[ch][i] = (float) tilted[ch];
+                      });
+    tilt.storeInto (left.lowBell, right.lowBell, left.highShelf, right.highShelf, Channels);
 }
 
 template <RatioMode Mode, int Channels>

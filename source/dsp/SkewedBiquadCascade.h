@@ -1,6 +1,7 @@
 #pragma once
 
-#include "BiquadPair.h"
+#include "AlwaysInline.h"
+#include "DoubleBiquad.h"
 
 // Two filters in series for both channels, where the second filters what the first gives (or
 // that mixed back with its input). Run one after the other, sample by sample, both channels side
@@ -15,6 +16,7 @@
 class SkewedBiquadCascade
 {
 public:
+    using Pair = double __attribute__ ((vector_size (2 * sizeof (double)))); // left, right
     using Quad = double __attribute__ ((vector_size (4 * sizeof (double))));
 
     SkewedBiquadCascade (const DoubleBiquad& firstLeft, const DoubleBiquad& firstRight,
