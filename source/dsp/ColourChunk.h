@@ -14,16 +14,17 @@ struct ColourChunk
     // The controls, shared by both channels.
     alignas (64) PerSample<float> harmonicAmount {}, attackMs {};
     bool harmonicLayerOff = false; // harm is 0 throughout the chunk
+    // The samples where harm is above 0, in order: those the harmonic layer's and the tilt's
+    // filters advance on.
+    PerSample<int> harmonicSamples {};
+    int harmonicSampleCount = 0;
 
     // Per channel, in the order the passes fill them.
     struct Channel
     {
         alignas (64) PerSample<float> input {}, reductionDb {}, previousReductionDb {}, drive {}, inputDrive {},
             wetAmount {}, shaped {}, lowpassed {};
-        alignas (64) PerSample<double> clipped {};
-        // The clipped samples with the tanh layer, then, in place where harm is above 0, with the
-        // harmonics too: the tilt's input.
-        alignas (64) PerSample<double> withTanhLayer {};
+        alignas (64) PerSample<double> clipped {}, withTanhLayer {};
         // The clipped samples band-limited for the harmonic generator, then, in place, its
         // distortion products of them.
         alignas (64) PerSample<double> harmonicBand {};

@@ -3,21 +3,37 @@
 #include "AlwaysInline.h"
 #include "DoubleBiquad.h"
 
-// Two filters in series for both channels, where the second filters what the first gives (or
-// that mixed back with its input). Run one after the other, sample by sample, both channels side
-// by side, each step of the cascade waits on the one before and half the vector units idle.
-// Here the second filter works on the previous sample while the first takes the current one, so
-// one step of a four-lane vector advances both: lanes {first left, first right, second left,
-// second right}, each with its own coefficients and in the arithmetic of DoubleBiquad.
+#include <algorithm>
+
+// How each filter's output goes on in a SkewedBiquadCascade.
+enum class CascadeOutput
+{
+    filtered, // as it is
+    mixedIn   // x + amount * (filter (x) - x), with the amount of the sample
+};
+
+// Two filters in series for both channels, the second taking what the first gives. One step of a
+// four-lane vector advances both, lanes {first left, first right, second left, second right},
+// each lane in the arithmetic of DoubleBiquad with its own coefficients, so the pair costs about
+// the arithmetic of one filter on two channels.
 //
-// The cascade runs over the samples of a run that it is told to take; the others leave both
-// filters as they are. The first sample of a run goes through the first filter alone and the
-// last through the second alone, so that nothing is left waiting between runs.
+// The second filter runs `lag` samples behind the first. The vector moves as one, so the first
+// lanes' output, which comes back as the second lanes' input, ties each step to an earlier one
+// through the whole of a step: the lane shuffles, the four operations from a filter's input to its
+// output and, mixed in, three more. With a lag of one that chain would set the pace, several times
+// a filter's own feedback (a multiplication and a subtraction); spread over four steps it does not.
+//
+// A run of n samples takes n + lag steps: step k takes sample k while k < n, the first `lag`
+// through the first filter alone, and hands on sample k - lag from step `lag` on, the last `lag`
+// through the second filter alone. The held filter's lanes keep their state, so runs join up.
+template <CascadeOutput output>
 class SkewedBiquadCascade
 {
 public:
     using Pair = double __attribute__ ((vector_size (2 * sizeof (double)))); // left, right
     using Quad = double __attribute__ ((vector_size (4 * sizeof (double))));
+
+    static constexpr int lag = 4;
 
     SkewedBiquadCascade (const DoubleBiquad& firstLeft, const DoubleBiquad& firstRight,
                          const DoubleBiquad& secondLeft, const DoubleBiquad& secondRight)
@@ -33,7 +49,7 @@ public:
     {
     }
 
-    // Writes the states back; a mono run leaves the right channel's filters alone.
+    // Writes the states back; a mono cascade leaves the right channel's filters alone.
     void storeInto (DoubleBiquad& firstLeft, DoubleBiquad& firstRight, DoubleBiquad& secondLeft,
                     DoubleBiquad& secondRight, int channels) const
     {
@@ -50,57 +66,73 @@ public:
         }
     }
 
-    // Filters the samples i < length for which taken (i) holds: input (i) gives both channels'
-    // input, and output (i, y) receives the second filter's output.
-    template <typename Taken, typename Input, typename Output>
-    TOLLOVANE_ALWAYS_INLINE void filter (int length, Taken taken, Input input, Output output)
+    // A whole run of n samples: input (k) gives both channels' input of sample k and amount (k) its
+    // amount (which counts only for mixedIn); handOn (k, y) receives sample k's output, in order.
+    template <typename Input, typename Amount, typename HandOn>
+    TOLLOVANE_ALWAYS_INLINE void run (int n, Input input, Amount amount, HandOn handOn)
     {
-        run (length, taken, input, [] (int) { return 0.0; }, [] (auto, auto filtered, auto) { return filtered; },
-             output);
+        for (int k = 0; k < std::min (n, lag); ++k)
+            step (k, n, input, amount, handOn);
+        for (int k = lag; k < n; ++k)
+            bothStep (k, input, amount, handOn);
+        for (int k = std::max (n, lag); k < n + lag; ++k)
+            step (k, n, input, amount, handOn);
     }
 
-    // The same, but each filter's output is mixed into its input by the amount of its sample,
-    // x + amount (i) * (filter (x) - x), before it goes on.
-    template <typename Taken, typename Input, typename Amount, typename Output>
-    TOLLOVANE_ALWAYS_INLINE void filterMixed (int length, Taken taken, Input input, Amount amount, Output output)
+    // Step k of a run of n samples, for cascades that run side by side.
+    template <typename Input, typename Amount, typename HandOn>
+    TOLLOVANE_ALWAYS_INLINE void step (int k, int n, Input input, Amount amount, HandOn handOn)
     {
-        run (length, taken, input, amount,
-             [] (auto x, auto filtered, auto mix) { return x + mix * (filtered - x); }, output);
+        if (k >= lag && k < n)
+        {
+            bothStep (k, input, amount, handOn);
+        }
+        else if (k < n)
+        {
+            const Pair x = input (k);
+            waiting (k) = goOn (x, firstAlone (x), pairOf (amount (k)));
+        }
+        else if (k >= lag && k - lag < n)
+        {
+            const int behind = k - lag;
+            const Pair x = waiting (behind);
+            handOn (behind, goOn (x, secondAlone (x), pairOf (amount (behind))));
+        }
+    }
+
+    // Step k where both filters advance, lag <= k < n.
+    template <typename Input, typename Amount, typename HandOn>
+    TOLLOVANE_ALWAYS_INLINE void bothStep (int k, Input input, Amount amount, HandOn handOn)
+    {
+        const int behind = k - lag;
+        const Pair x = input (k);
+        const Quad both = __builtin_shufflevector (x, waiting (behind), 0, 1, 2, 3);
+        const Quad mixed = goOn (both, advance (both), Quad { amount (k), amount (k), amount (behind), amount (behind) });
+        waiting (k) = __builtin_shufflevector (mixed, mixed, 0, 1);
+        handOn (behind, Pair (__builtin_shufflevector (mixed, mixed, 2, 3)));
     }
 
 private:
+    static constexpr int waitingSize = 2 * lag; // a power of two above the lag
+
     Quad b0, b1, b2, a1, a2;
     Quad x1, x2, y1, y2;
+    Pair firstOutputs[waitingSize] {}; // what the first filter gave for the last samples, by k
 
-    template <typename Taken, typename Input, typename Amount, typename Mix, typename Output>
-    TOLLOVANE_ALWAYS_INLINE void run (int length, Taken taken, Input input, Amount amount, Mix mix, Output output)
+    TOLLOVANE_ALWAYS_INLINE Pair& waiting (int k) { return firstOutputs[k & (waitingSize - 1)]; }
+
+    TOLLOVANE_ALWAYS_INLINE static Pair pairOf (double x) { return Pair { x, x }; }
+
+    template <typename Vector>
+    TOLLOVANE_ALWAYS_INLINE static Vector goOn (Vector x, Vector filtered, Vector amount)
     {
-        int previous = -1; // the last sample taken, whose first stage waits for the second
-        Pair waiting {};
-        for (int i = 0; i < length; ++i)
-        {
-            if (! taken (i))
-                continue;
-            const Pair x = input (i);
-            if (previous < 0)
-            {
-                waiting = mix (x, firstAlone (x), Pair { amount (i), amount (i) });
-            }
-            else
-            {
-                const Quad both = __builtin_shufflevector (x, waiting, 0, 1, 2, 3);
-                const Quad mixed = mix (both, step (both), Quad { amount (i), amount (i), amount (previous), amount (previous) });
-                output (previous, Pair (__builtin_shufflevector (mixed, mixed, 2, 3)));
-                waiting = __builtin_shufflevector (mixed, mixed, 0, 1);
-            }
-            previous = i;
-        }
-
-        if (previous >= 0)
-            output (previous, mix (waiting, secondAlone (waiting), Pair { amount (previous), amount (previous) }));
+        if constexpr (output == CascadeOutput::mixedIn)
+            return x + amount * (filtered - x);
+        else
+            return filtered;
     }
 
-    TOLLOVANE_ALWAYS_INLINE Quad step (Quad x)
+    TOLLOVANE_ALWAYS_INLINE Quad advance (Quad x)
     {
         const Quad y = ((b0 * x + b1 * x1) + (b2 * x2 - a2 * y2)) - a1 * y1;
         x2 = x1;
@@ -110,33 +142,39 @@ private:
         return y;
     }
 
-    // One filter steps while the other holds: the step of all four lanes, with the held lanes'
-    // state put back (lanes never mix, so the held lanes' input does not matter).
+    // One filter advances while the other holds: all four lanes advance, then the held lanes get
+    // their state back (lanes never mix, so the held lanes' input does not matter).
     TOLLOVANE_ALWAYS_INLINE Pair firstAlone (Pair x)
     {
-        const Quad y = stepHolding<false> (__builtin_shufflevector (x, x, 0, 1, 0, 1));
+        const Quad y = advanceHolding<false> (__builtin_shufflevector (x, x, 0, 1, 0, 1));
         return __builtin_shufflevector (y, y, 0, 1);
     }
 
     TOLLOVANE_ALWAYS_INLINE Pair secondAlone (Pair x)
     {
-        const Quad y = stepHolding<true> (__builtin_shufflevector (x, x, 0, 1, 0, 1));
+        const Quad y = advanceHolding<true> (__builtin_shufflevector (x, x, 0, 1, 0, 1));
         return __builtin_shufflevector (y, y, 2, 3);
     }
 
     template <bool holdFirst>
-    TOLLOVANE_ALWAYS_INLINE Quad stepHolding (Quad x)
+    TOLLOVANE_ALWAYS_INLINE Quad advanceHolding (Quad x)
     {
-        const Quad held[] = { x1, x2, y1, y2 };
-        const Quad y = step (x);
-        Quad* state[] = { &x1, &x2, &y1, &y2 };
-        for (int k = 0; k < 4; ++k)
-        {
-            if constexpr (holdFirst)
-                *state[k] = __builtin_shufflevector (held[k], *state[k], 0, 1, 6, 7);
-            else
-                *state[k] = __builtin_shufflevector (*state[k], held[k], 0, 1, 6, 7);
-        }
+        const Quad heldX1 = x1, heldX2 = x2, heldY1 = y1, heldY2 = y2;
+        const Quad y = advance (x);
+        x1 = merge<holdFirst> (heldX1, x1);
+        x2 = merge<holdFirst> (heldX2, x2);
+        y1 = merge<holdFirst> (heldY1, y1);
+        y2 = merge<holdFirst> (heldY2, y2);
         return y;
+    }
+
+    // The held filter's lanes from before, the other filter's from after.
+    template <bool holdFirst>
+    TOLLOVANE_ALWAYS_INLINE static Quad merge (Quad before, Quad after)
+    {
+        if constexpr (holdFirst)
+            return __builtin_shufflevector (before, after, 0, 1, 6, 7);
+        else
+            return __builtin_shufflevector (after, before, 0, 1, 6, 7);
     }
 };
