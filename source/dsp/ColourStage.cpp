@@ -1,11 +1,11 @@
 #include "ColourStage.h"
 
-#include "BiquadPair.h"
 #include "Clamp.h"
 #include "ColourControls.h"
 #include "ColourFilters.h"
 #include "ColourShaper.h"
 #include "FloatComparison.h"
+#include "SkewedBiquadCascade.h"
 
 #include <cmath>
 
@@ -14,8 +14,14 @@ namespace
 constexpr double lowpassHz = 1900.0;
 constexpr float harmonicScale = 0.8f; // the harm amount 0..0.8 becomes 0..1
 
+using Pair = SkewedBiquadCascade<CascadeOutput::filtered>::Pair;
+
+// The amount of a cascade whose filters' output goes on as it is.
+constexpr auto noAmount = [] (int) { return 0.0; };
+
 // The passes that depend on their own previous output (the shaper's low-pass, the harmonic
-// layer's band-passes and the tilt) run sample by sample, both channels side by side.
+// layer's band-passes and the tilt) run sample by sample, both channels side by side; the filters
+// two at a time, one a few samples behind the other (SkewedBiquadCascade).
 TOLLOVANE_ALWAYS_INLINE Pair pairOf (const ColourChunk& chunk, ColourChunk::PerSample<double> ColourChunk::Channel::*values,
                                      int channels, size_t i)
 {
@@ -45,13 +51,6 @@ TOLLOVANE_ALWAYS_INLINE void lowpassShaped (ColourChunk& chunk, ColourStage::Col
         colour[ch].colourLowpass = lowpass[ch];
 }
 
-// The harmonic layer's and the tilt's filters advance only on samples where "harm" is above 0:
-// at 0 they add nothing, so they hold their state, and the sample is the clipped shaper's output.
-TOLLOVANE_ALWAYS_INLINE bool harmonicsOff (const ColourChunk& chunk, size_t i)
-{
-    return exactlyEqual (chunk.harmonicAmount[i], 0.0f);
-}
-
 template <int Channels>
 TOLLOVANE_ALWAYS_INLINE void writeWithTanhLayer (const ColourChunk& chunk, float* const* samples, int length)
 {
@@ -60,61 +59,82 @@ TOLLOVANE_ALWAYS_INLINE void writeWithTanhLayer (const ColourChunk& chunk, float
             samples[ch][i] = (float) chunk.channels[(size_t) ch].withTanhLayer[(size_t) i];
 }
 
+// The harmonic layer's and the tilt's filters advance only on samples where "harm" is above 0
+// (chunk.harmonicSamples): at 0 they add nothing, so they hold their state, and the sample is the
+// clipped shaper's output.
 template <int Channels>
-TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourChunk& chunk, ColourStage::ColourChannel* colour, int length)
+TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourChunk& chunk, ColourStage::ColourChannel* colour)
 {
     auto& left = colour[0].glue.filters;
     auto& right = colour[Channels - 1].glue.filters;
-    BiquadPair highPass (left.highPassIn, right.highPassIn), lowPass (left.lowPassIn, right.lowPassIn);
+    SkewedBiquadCascade<CascadeOutput::filtered> bandPass (left.highPassIn, right.highPassIn, left.lowPassIn, right.lowPassIn);
 
-    for (int i = 0; i < length; ++i)
-    {
-        const auto k = (size_t) i;
-        if (harmonicsOff (chunk, k))
-            continue;
-        const Pair s = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::clipped, Channels, k)));
-        for (int ch = 0; ch < Channels; ++ch)
-            chunk.channels[(size_t) ch].harmonicBand[k] = s[ch];
-    }
+    const auto sample = [&] (int k) { return (size_t) chunk.harmonicSamples[(size_t) k]; };
+    bandPass.run (
+        chunk.harmonicSampleCount, [&] (int k) { return pairOf (chunk, &ColourChunk::Channel::clipped, Channels, sample (k)); },
+        noAmount,
+        [&] (int k, Pair band) TOLLOVANE_ALWAYS_INLINE_LAMBDA
+        {
+            for (int ch = 0; ch < Channels; ++ch)
+                chunk.channels[(size_t) ch].harmonicBand[sample (k)] = band[ch];
+        });
 
-    highPass.storeInto (left.highPassIn, right.highPassIn, Channels);
-    lowPass.storeInto (left.lowPassIn, right.lowPassIn, Channels);
+    bandPass.storeInto (left.highPassIn, right.highPassIn, left.lowPassIn, right.lowPassIn, Channels);
 }
 
-// The harmonic layer and the tilt; "harm" scales what they add.
+// The harmonic layer and the tilt; "harm" scales what they add. The output band-pass and the tilt
+// run side by side, the tilt a lag behind; the band-pass's result, the tanh layer with the
+// harmonics added, waits for the tilt in place of the tanh layer.
 template <int Channels>
 TOLLOVANE_ALWAYS_INLINE void addHarmonicsAndTilt (ColourChunk& chunk, ColourStage::ColourChannel* colour,
                                                   float* const* samples, int length)
 {
+    writeWithTanhLayer<Channels> (chunk, samples, length);
+
     auto& leftGlue = colour[0].glue.filters;
     auto& rightGlue = colour[Channels - 1].glue.filters;
     auto& left = colour[0];
     auto& right = colour[Channels - 1];
-    BiquadPair highPass (leftGlue.highPassOut, rightGlue.highPassOut), lowPass (leftGlue.lowPassOut, rightGlue.lowPassOut);
-    BiquadPair lowBell (left.lowBell, right.lowBell), highShelf (left.highShelf, right.highShelf);
+    SkewedBiquadCascade<CascadeOutput::filtered> bandPass (leftGlue.highPassOut, rightGlue.highPassOut,
+                                                           leftGlue.lowPassOut, rightGlue.lowPassOut);
+    SkewedBiquadCascade<CascadeOutput::mixedIn> tilt (left.lowBell, right.lowBell, left.highShelf, right.highShelf);
 
-    for (int i = 0; i < length; ++i)
+    const int count = chunk.harmonicSampleCount;
+    const auto sample = [&] (int k) { return (size_t) chunk.harmonicSamples[(size_t) k]; };
+    const auto amount = [&] (int k) { return (double) chunk.harmonicAmount[sample (k)]; };
+    const auto band = [&] (int k) { return pairOf (chunk, &ColourChunk::Channel::harmonicBand, Channels, sample (k)); };
+    const auto withTanhLayer = [&] (int k) { return pairOf (chunk, &ColourChunk::Channel::withTanhLayer, Channels, sample (k)); };
+    const auto addHarmonics = [&] (int k, Pair harmonics) TOLLOVANE_ALWAYS_INLINE_LAMBDA
     {
-        const auto k = (size_t) i;
-        if (harmonicsOff (chunk, k))
+        const Pair withHarmonics = withTanhLayer (k) + (amount (k) / 32.0) * harmonics;
+        for (int ch = 0; ch < Channels; ++ch)
+            chunk.channels[(size_t) ch].withTanhLayer[sample (k)] = withHarmonics[ch];
+    };
+    const auto write = [&] (int k, Pair tilted) TOLLOVANE_ALWAYS_INLINE_LAMBDA
+    {
+        for (int ch = 0; ch < Channels; ++ch)
+            samples[ch][sample (k)] = (float) tilted[ch];
+    };
+
+    // Step k of the band-pass is step k - lag of the tilt. From step 2 lag until the last sample
+    // both cascades have both their filters running; the steps around that start and end them.
+    constexpr int lag = SkewedBiquadCascade<CascadeOutput::filtered>::lag;
+    for (int k = 0; k < count + 2 * lag; ++k)
+    {
+        if (k >= 2 * lag && k < count)
         {
-            for (int ch = 0; ch < Channels; ++ch)
-                samples[ch][i] = (float) chunk.channels[(size_t) ch].withTanhLayer[k];
+            bandPass.bothStep (k, band, noAmount, addHarmonics);
+            tilt.bothStep (k - lag, withTanhLayer, amount, write);
             continue;
         }
-        const double h = chunk.harmonicAmount[k];
-        const Pair harmonics = lowPass.process (highPass.process (pairOf (chunk, &ColourChunk::Channel::harmonicBand, Channels, k)));
-        const Pair o1 = pairOf (chunk, &ColourChunk::Channel::withTanhLayer, Channels, k) + (h / 32.0) * harmonics;
-        const Pair o2 = o1 + h * (lowBell.process (o1) - o1);
-        const Pair o3 = o2 + h * (highShelf.process (o2) - o2);
-        for (int ch = 0; ch < Channels; ++ch)
-            samples[ch][i] = (float) o3[ch];
+        if (k < count + lag)
+            bandPass.step (k, count, band, noAmount, addHarmonics);
+        if (k >= lag)
+            tilt.step (k - lag, count, withTanhLayer, amount, write);
     }
 
-    highPass.storeInto (leftGlue.highPassOut, rightGlue.highPassOut, Channels);
-    lowPass.storeInto (leftGlue.lowPassOut, rightGlue.lowPassOut, Channels);
-    lowBell.storeInto (left.lowBell, right.lowBell, Channels);
-    highShelf.storeInto (left.highShelf, right.highShelf, Channels);
+    bandPass.storeInto (leftGlue.highPassOut, rightGlue.highPassOut, leftGlue.lowPassOut, rightGlue.lowPassOut, Channels);
+    tilt.storeInto (left.lowBell, right.lowBell, left.highShelf, right.highShelf, Channels);
 }
 
 template <RatioMode Mode, int Channels>
@@ -135,7 +155,7 @@ TOLLOVANE_ALWAYS_INLINE void colourChunkBody (ColourChunk& chunk, ColourStage::C
         return;
     }
 
-    bandLimitClipped<Channels> (chunk, colour, length);
+    bandLimitClipped<Channels> (chunk, colour);
 
     for (int ch = 0; ch < Channels; ++ch)
         ColourShaper::generateHarmonics (chunk.channels[(size_t) ch], colour[ch].glue, length);
@@ -285,14 +305,16 @@ void ColourStage::interpolateControls (const float* harm, const float* attack, i
     ColourControls::interpolate (harm, numControls, samplesPerControl, start, length, chunk.harmonicAmount.data());
     ColourControls::interpolate (attack, numControls, samplesPerControl, start, length, chunk.attackMs.data());
 
-    bool layerOff = true;
+    int count = 0;
     for (int j = 0; j < length; ++j)
     {
         auto& amount = chunk.harmonicAmount[(size_t) j];
         amount = clamp01 (amount / harmonicScale);
-        layerOff = layerOff && exactlyEqual (amount, 0.0f);
+        if (! exactlyEqual (amount, 0.0f))
+            chunk.harmonicSamples[(size_t) count++] = j;
     }
-    chunk.harmonicLayerOff = layerOff;
+    chunk.harmonicSampleCount = count;
+    chunk.harmonicLayerOff = count == 0;
 }
 
 void ColourStage::readChannel (int channel, const float* samples, const float* reduction, int numControls,

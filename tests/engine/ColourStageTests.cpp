@@ -2,6 +2,7 @@
 #include "dsp/ColourShaper.h"
 #include "dsp/ColourStage.h"
 #include "dsp/VectorMath.h"
+#include "reference/ColourStage.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,90 @@ const LevelCase levelCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Engines, ColourStageLevels, testing::ValuesIn (levelCases),
+                          [] (const auto& row) { return std::string (row.param.name); });
+
+// The harmonic layer's and the tilt's filters advance only where harm is above 0 and hold their
+// state where it is 0, which the stage keeps track of across chunks and blocks. Harm comes and
+// goes in bursts of every length from one sample up, gliding while it is on, so that the filters
+// start and stop anywhere in a chunk, in chunks with few samples to advance on (the blocks of one
+// sample) and many; the stage must colour as the plain one does, sample by sample.
+namespace
+{
+struct BurstCase
+{
+    const char* name;
+    RatioMode ratioMode;
+    int numChannels;
+};
+
+void PrintTo (const BurstCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ColourStageHarmBursts : public testing::TestWithParam<BurstCase>
+{
+};
+
+// Base-rate sample t lies in a burst of harm when its place in a period of 97 samples comes
+// before the burst's length, which grows from 1 to 40 samples from one period to the next.
+float harmInBursts (int t)
+{
+    constexpr int period = 97, longestBurst = 40;
+    const int burstLength = 1 + (t / period) % longestBurst;
+    if (t % period >= burstLength)
+        return 0.0f;
+    return 0.8f * (0.2f + 0.8f * std::abs (std::sin (0.01f * (float) t)));
+}
+
+template <typename Stage>
+juce::AudioBuffer<float> colourInHarmBursts (const BurstCase& c, const juce::AudioBuffer<float>& input)
+{
+    constexpr int blockSizes[] = { 512, 37, 200, 1, 1, 1, 129 };
+    Stage stage;
+    stage.prepare (48000.0, blockSize);
+
+    auto output = input;
+    juce::AudioBuffer<float> reduction (2, blockSize);
+    std::vector<float> harm ((size_t) blockSize), attack ((size_t) blockSize, 8.0f);
+    for (int start = 0, block = 0; start < output.getNumSamples(); ++block)
+    {
+        const int n = std::min (blockSizes[block % 7], output.getNumSamples() - start);
+        for (int i = 0; i < n; ++i)
+        {
+            const int t = start + i;
+            for (int ch = 0; ch < 2; ++ch)
+                reduction.setSample (ch, i, 12.0f * std::abs (std::sin (0.003f * (float) t + (float) ch)));
+            harm[(size_t) i] = harmInBursts (t);
+        }
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), c.numChannels, start, n);
+        stage.applyNonlinearColourStage (view, reduction, harm, attack, c.numChannels, n, 0.4f, c.ratioMode);
+        start += n;
+    }
+    return output;
+}
+} // namespace
+
+TEST_P (ColourStageHarmBursts, ColoursLikeThePlainStage)
+{
+    juce::ScopedNoDenormals noDenormals; // as on the audio thread
+    const auto& c = GetParam();
+    const auto input = noise (48000, 0.8f, 11);
+
+    const auto optimised = colourInHarmBursts<ColourStage> (c, input);
+    const auto plain = colourInHarmBursts<reference::ColourStage<MathKernels::Engine>> (c, input);
+    for (int ch = 0; ch < c.numChannels; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (optimised.getSample (ch, i), plain.getSample (ch, i), 1.0e-6f) << "channel " << ch << ", sample " << i;
+}
+
+const BurstCase burstCases[] = {
+    { "StandardStereo", RatioMode::standard, 2 },
+    { "AllInStereo", RatioMode::allIn, 2 },
+    { "StandardMono", RatioMode::standard, 1 },
+};
+
+INSTANTIATE_TEST_SUITE_P (Engines, ColourStageHarmBursts, testing::ValuesIn (burstCases),
                           [] (const auto& row) { return std::string (row.param.name); });
 
 TEST (ColourStage, TiltFiltersMatchTheirDesignAtHighRates)
