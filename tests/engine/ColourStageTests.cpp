@@ -131,23 +131,23 @@ TEST (ColourStage, WithoutHarmTheFiltersContributeNothing)
 // shortcut past the tanh layer.
 namespace
 {
-struct LevelCase
+struct EngineCase
 {
     const char* name;
     RatioMode ratioMode;
     int numChannels;
 };
 
-void PrintTo (const LevelCase& c, std::ostream* os)
+void PrintTo (const EngineCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class ColourStageLevels : public testing::TestWithParam<LevelCase>
+class ColourStageLevels : public testing::TestWithParam<EngineCase>
 {
 };
 
-juce::AudioBuffer<float> colourAtLevel (SimdLevel level, const LevelCase& c, const juce::AudioBuffer<float>& input)
+juce::AudioBuffer<float> colourAtLevel (SimdLevel level, const EngineCase& c, const juce::AudioBuffer<float>& input)
 {
     constexpr int blockSizes[] = { 512, 37, 200, 1, 129 };
     ColourStage stage;
@@ -195,7 +195,7 @@ TEST_P (ColourStageLevels, EveryInstructionSetColoursBitForBitAlike)
     }
 }
 
-const LevelCase levelCases[] = {
+const EngineCase levelCases[] = {
     { "StandardStereo", RatioMode::standard, 2 }, { "NinetyNineStereo", RatioMode::ninetyNine, 2 },
     { "AllInStereo", RatioMode::allIn, 2 },       { "StandardMono", RatioMode::standard, 1 },
     { "NinetyNineMono", RatioMode::ninetyNine, 1 }, { "AllInMono", RatioMode::allIn, 1 },
@@ -211,19 +211,7 @@ INSTANTIATE_TEST_SUITE_P (Engines, ColourStageLevels, testing::ValuesIn (levelCa
 // sample) and many; the stage must colour as the plain one does, sample by sample.
 namespace
 {
-struct BurstCase
-{
-    const char* name;
-    RatioMode ratioMode;
-    int numChannels;
-};
-
-void PrintTo (const BurstCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class ColourStageHarmBursts : public testing::TestWithParam<BurstCase>
+class ColourStageHarmBursts : public testing::TestWithParam<EngineCase>
 {
 };
 
@@ -239,7 +227,7 @@ float harmInBursts (int t)
 }
 
 template <typename Stage>
-juce::AudioBuffer<float> colourInHarmBursts (const BurstCase& c, const juce::AudioBuffer<float>& input)
+juce::AudioBuffer<float> colourInHarmBursts (const EngineCase& c, const juce::AudioBuffer<float>& input)
 {
     constexpr int blockSizes[] = { 512, 37, 200, 1, 1, 1, 129 };
     Stage stage;
@@ -279,7 +267,7 @@ TEST_P (ColourStageHarmBursts, ColoursLikeThePlainStage)
             ASSERT_NEAR (optimised.getSample (ch, i), plain.getSample (ch, i), 1.0e-6f) << "channel " << ch << ", sample " << i;
 }
 
-const BurstCase burstCases[] = {
+const EngineCase burstCases[] = {
     { "StandardStereo", RatioMode::standard, 2 },
     { "AllInStereo", RatioMode::allIn, 2 },
     { "StandardMono", RatioMode::standard, 1 },
