@@ -167,11 +167,9 @@ float ColourStage<Kernels>::shape (ColourChannel& channel, float t, float reduct
     const double l = softClip (y);
     channel.colourPreviousGainReductionDb = reductionDb;
 
-    // The harmonic layer and the tilt run in double precision. With harm at 0 they add nothing,
-    // and their filters hold their state.
+    // The harmonic layer and the tilt run in double precision, on every sample: harm only scales
+    // what they add.
     const double h = harmonicAmount;
-    if (exactlyEqual (harmonicAmount, 0.0f))
-        return (float) (l + 0.0);
     const double o1 = l + (h / 8.0) * (std::tanh (1.2 * l) / 1.2 - l) + (h / 32.0) * channel.glue.process (l);
     const double o2 = o1 + h * (channel.lowBell.process (o1) - o1);
     const double o3 = o2 + h * (channel.highShelf.process (o2) - o2);

@@ -13,11 +13,7 @@ struct ColourChunk
 
     // The controls, shared by both channels.
     alignas (64) PerSample<float> harmonicAmount {}, attackMs {};
-    bool harmonicLayerOff = false; // harm is 0 throughout the chunk
-    // The samples where harm is above 0, in order: those the harmonic layer's and the tilt's
-    // filters advance on.
-    PerSample<int> harmonicSamples {};
-    int harmonicSampleCount = 0;
+    bool harmIsZero = false; // throughout the chunk, where the tanh layer adds exactly +0
 
     // Per channel, in the order the passes fill them.
     struct Channel

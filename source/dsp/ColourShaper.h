@@ -147,7 +147,7 @@ TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourChunk& chunk, ColourChunk::
         simd::store (c.clipped.data() + i, clipped);
 
         // With harm at 0 the layer adds exactly +0, which leaves the sample as it is (and -0 as +0).
-        if (chunk.harmonicLayerOff)
+        if (chunk.harmIsZero)
         {
             simd::store (c.withTanhLayer.data() + i, clipped + 0.0);
             continue;

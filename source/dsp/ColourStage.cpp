@@ -51,32 +51,21 @@ TOLLOVANE_ALWAYS_INLINE void lowpassShaped (ColourChunk& chunk, ColourStage::Col
         colour[ch].colourLowpass = lowpass[ch];
 }
 
+// The harmonic layer's and the tilt's filters run on every sample, also where "harm" is 0 and
+// they add nothing: their state always follows the signal, so raising harm brings them in settled.
 template <int Channels>
-TOLLOVANE_ALWAYS_INLINE void writeWithTanhLayer (const ColourChunk& chunk, float* const* samples, int length)
-{
-    for (int ch = 0; ch < Channels; ++ch)
-        for (int i = 0; i < length; ++i)
-            samples[ch][i] = (float) chunk.channels[(size_t) ch].withTanhLayer[(size_t) i];
-}
-
-// The harmonic layer's and the tilt's filters advance only on samples where "harm" is above 0
-// (chunk.harmonicSamples): at 0 they add nothing, so they hold their state, and the sample is the
-// clipped shaper's output.
-template <int Channels>
-TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourChunk& chunk, ColourStage::ColourChannel* colour)
+TOLLOVANE_ALWAYS_INLINE void bandLimitClipped (ColourChunk& chunk, ColourStage::ColourChannel* colour, int length)
 {
     auto& left = colour[0].glue.filters;
     auto& right = colour[Channels - 1].glue.filters;
     SkewedBiquadCascade<CascadeOutput::filtered> bandPass (left.highPassIn, right.highPassIn, left.lowPassIn, right.lowPassIn);
 
-    const auto sample = [&] (int k) { return (size_t) chunk.harmonicSamples[(size_t) k]; };
     bandPass.run (
-        chunk.harmonicSampleCount, [&] (int k) { return pairOf (chunk, &ColourChunk::Channel::clipped, Channels, sample (k)); },
-        noAmount,
+        length, [&] (int k) { return pairOf (chunk, &ColourChunk::Channel::clipped, Channels, (size_t) k); }, noAmount,
         [&] (int k, Pair band) TOLLOVANE_ALWAYS_INLINE_LAMBDA
         {
             for (int ch = 0; ch < Channels; ++ch)
-                chunk.channels[(size_t) ch].harmonicBand[sample (k)] = band[ch];
+                chunk.channels[(size_t) ch].harmonicBand[(size_t) k] = band[ch];
         });
 
     bandPass.storeInto (left.highPassIn, right.highPassIn, left.lowPassIn, right.lowPassIn, Channels);
@@ -89,8 +78,6 @@ template <int Channels>
 TOLLOVANE_ALWAYS_INLINE void addHarmonicsAndTilt (ColourChunk& chunk, ColourStage::ColourChannel* colour,
                                                   float* const* samples, int length)
 {
-    writeWithTanhLayer<Channels> (chunk, samples, length);
-
     auto& leftGlue = colour[0].glue.filters;
     auto& rightGlue = colour[Channels - 1].glue.filters;
     auto& left = colour[0];
@@ -99,38 +86,36 @@ TOLLOVANE_ALWAYS_INLINE void addHarmonicsAndTilt (ColourChunk& chunk, ColourStag
                                                            leftGlue.lowPassOut, rightGlue.lowPassOut);
     SkewedBiquadCascade<CascadeOutput::mixedIn> tilt (left.lowBell, right.lowBell, left.highShelf, right.highShelf);
 
-    const int count = chunk.harmonicSampleCount;
-    const auto sample = [&] (int k) { return (size_t) chunk.harmonicSamples[(size_t) k]; };
-    const auto amount = [&] (int k) { return (double) chunk.harmonicAmount[sample (k)]; };
-    const auto band = [&] (int k) { return pairOf (chunk, &ColourChunk::Channel::harmonicBand, Channels, sample (k)); };
-    const auto withTanhLayer = [&] (int k) { return pairOf (chunk, &ColourChunk::Channel::withTanhLayer, Channels, sample (k)); };
+    const auto amount = [&] (int k) { return (double) chunk.harmonicAmount[(size_t) k]; };
+    const auto band = [&] (int k) { return pairOf (chunk, &ColourChunk::Channel::harmonicBand, Channels, (size_t) k); };
+    const auto withTanhLayer = [&] (int k) { return pairOf (chunk, &ColourChunk::Channel::withTanhLayer, Channels, (size_t) k); };
     const auto addHarmonics = [&] (int k, Pair harmonics) TOLLOVANE_ALWAYS_INLINE_LAMBDA
     {
         const Pair withHarmonics = withTanhLayer (k) + (amount (k) / 32.0) * harmonics;
         for (int ch = 0; ch < Channels; ++ch)
-            chunk.channels[(size_t) ch].withTanhLayer[sample (k)] = withHarmonics[ch];
+            chunk.channels[(size_t) ch].withTanhLayer[(size_t) k] = withHarmonics[ch];
     };
     const auto write = [&] (int k, Pair tilted) TOLLOVANE_ALWAYS_INLINE_LAMBDA
     {
         for (int ch = 0; ch < Channels; ++ch)
-            samples[ch][sample (k)] = (float) tilted[ch];
+            samples[ch][(size_t) k] = (float) tilted[ch];
     };
 
     // Step k of the band-pass is step k - lag of the tilt. From step 2 lag until the last sample
     // both cascades have both their filters running; the steps around that start and end them.
     constexpr int lag = SkewedBiquadCascade<CascadeOutput::filtered>::lag;
-    for (int k = 0; k < count + 2 * lag; ++k)
+    for (int k = 0; k < length + 2 * lag; ++k)
     {
-        if (k >= 2 * lag && k < count)
+        if (k >= 2 * lag && k < length)
         {
             bandPass.bothStep (k, band, noAmount, addHarmonics);
             tilt.bothStep (k - lag, withTanhLayer, amount, write);
             continue;
         }
-        if (k < count + lag)
-            bandPass.step (k, count, band, noAmount, addHarmonics);
+        if (k < length + lag)
+            bandPass.step (k, length, band, noAmount, addHarmonics);
         if (k >= lag)
-            tilt.step (k - lag, count, withTanhLayer, amount, write);
+            tilt.step (k - lag, length, withTanhLayer, amount, write);
     }
 
     bandPass.storeInto (leftGlue.highPassOut, rightGlue.highPassOut, leftGlue.lowPassOut, rightGlue.lowPassOut, Channels);
@@ -149,13 +134,7 @@ TOLLOVANE_ALWAYS_INLINE void colourChunkBody (ColourChunk& chunk, ColourStage::C
     for (int ch = 0; ch < Channels; ++ch)
         ColourShaper::mixAndClip<Mode> (chunk, chunk.channels[(size_t) ch], length);
 
-    if (chunk.harmonicLayerOff)
-    {
-        writeWithTanhLayer<Channels> (chunk, samples, length);
-        return;
-    }
-
-    bandLimitClipped<Channels> (chunk, colour);
+    bandLimitClipped<Channels> (chunk, colour, length);
 
     for (int ch = 0; ch < Channels; ++ch)
         ColourShaper::generateHarmonics (chunk.channels[(size_t) ch], colour[ch].glue, length);
@@ -305,16 +284,14 @@ void ColourStage::interpolateControls (const float* harm, const float* attack, i
     ColourControls::interpolate (harm, numControls, samplesPerControl, start, length, chunk.harmonicAmount.data());
     ColourControls::interpolate (attack, numControls, samplesPerControl, start, length, chunk.attackMs.data());
 
-    int count = 0;
+    bool harmIsZero = true;
     for (int j = 0; j < length; ++j)
     {
         auto& amount = chunk.harmonicAmount[(size_t) j];
         amount = clamp01 (amount / harmonicScale);
-        if (! exactlyEqual (amount, 0.0f))
-            chunk.harmonicSamples[(size_t) count++] = j;
+        harmIsZero = harmIsZero && exactlyEqual (amount, 0.0f);
     }
-    chunk.harmonicSampleCount = count;
-    chunk.harmonicLayerOff = count == 0;
+    chunk.harmIsZero = harmIsZero;
 }
 
 void ColourStage::readChannel (int channel, const float* samples, const float* reduction, int numControls,

@@ -125,6 +125,24 @@ TEST (ColourStage, WithoutHarmTheFiltersContributeNothing)
             ASSERT_NEAR (c.getSample (ch, i), d.getSample (ch, i), 1e-6f) << "sample " << i;
 }
 
+TEST (ColourStage, HarmonicAndTiltFiltersKeepRunningWhileHarmIsZero)
+{
+    // At harm 0 the filters add nothing, but their states follow the signal all the same, so that
+    // harm, when it rises, brings them in settled rather than from wherever they stopped.
+    ColourRig rig (48000.0, 6.0f, 0.0f);
+    auto a = noise (4800, 0.7f, 3);
+    rig.process (a);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& channel = rig.stage.getChannel (ch);
+        const auto& glue = channel.glue.filters;
+        for (const auto* filter : { &glue.highPassIn, &glue.lowPassIn, &glue.highPassOut, &glue.lowPassOut,
+                                    &channel.lowBell, &channel.highShelf })
+            EXPECT_NE (filter->y1, 0.0) << "channel " << ch;
+    }
+}
+
 // Every instruction-set variant of the stage colours bit for bit like the baseline one: same
 // arithmetic, no fused multiply-add. Blocks of uneven length put chunk and vector ends in many
 // places; the reduction, harm and attack move, and harm rests at 0 for a while, which takes the
@@ -204,11 +222,9 @@ const EngineCase levelCases[] = {
 INSTANTIATE_TEST_SUITE_P (Engines, ColourStageLevels, testing::ValuesIn (levelCases),
                           [] (const auto& row) { return std::string (row.param.name); });
 
-// The harmonic layer's and the tilt's filters advance only where harm is above 0 and hold their
-// state where it is 0, which the stage keeps track of across chunks and blocks. Harm comes and
-// goes in bursts of every length from one sample up, gliding while it is on, so that the filters
-// start and stop anywhere in a chunk, in chunks with few samples to advance on (the blocks of one
-// sample) and many; the stage must colour as the plain one does, sample by sample.
+// Harm comes and goes in bursts of every length from one sample up, gliding while it is on, so
+// that the harmonic layer and the tilt come in and go out anywhere in a chunk, in blocks of one
+// sample and of many; the stage must colour as the plain one does, sample by sample.
 namespace
 {
 class ColourStageHarmBursts : public testing::TestWithParam<EngineCase>
