@@ -60,26 +60,41 @@ def run(command, env=None, timeout=900):
 
 
 # Headless Ardour 7.3 on a loaded machine now and then hangs in its butler thread while starting an
-# export, or aborts on a double free while tearing the session down; neither shows any of the
-# plug-in's code on its stacks. Such a run is repeated, and reported, rather than failing the test.
+# export. It also reads freed memory while tearing a session down (run it with MALLOC_PERTURB_ set
+# and it crashes there every time, with only its own plug-ins loaded), which some machines turn into
+# an abort on every run. So a run that printed that its work is done (the script's FINISHED line,
+# the export's "* Done.") and then crashed or hung while closing is used, and reported; any other
+# failure is repeated, and reported, rather than failing the test at once.
 ARDOUR_ATTEMPTS = 3
 ARDOUR_TIMEOUT = 120
+FINISHED = "finished, closing"
 
 
-def run_ardour(command, env, before_attempt=None):
+def run_ardour(command, env, before_attempt=None, finished=FINISHED):
+    name = os.path.basename(command[0])
     for attempt in range(1, ARDOUR_ATTEMPTS + 1):
         if before_attempt:
             before_attempt()
         try:
             result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=ARDOUR_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            print(f"attempt {attempt}: {os.path.basename(command[0])} hung for {ARDOUR_TIMEOUT} s")
-            continue
-        if result.returncode == 0:
-            return result.stdout + result.stderr
-        print(f"attempt {attempt}: {os.path.basename(command[0])} ended with {result.returncode}: "
-              f"{result.stderr.strip()[-300:]}")
+            output = result.stdout + result.stderr
+            if result.returncode == 0:
+                return output
+            ending = f"ended with {result.returncode}: {result.stderr.strip()[-300:]}"
+        except subprocess.TimeoutExpired as hung:
+            output, ending = text_of(hung.stdout) + text_of(hung.stderr), f"hung for {ARDOUR_TIMEOUT} s"
+        if finished in output:
+            print(f"attempt {attempt}: {name} finished its work and then {ending}; its work is used")
+            return output
+        print(f"attempt {attempt}: {name} {ending}")
     sys.exit(f"{' '.join(command)} failed {ARDOUR_ATTEMPTS} times")
+
+
+def text_of(stream):
+    """What a timed-out run printed: bytes or text, or None."""
+    if stream is None:
+        return ""
+    return stream.decode(errors="replace") if isinstance(stream, bytes) else stream
 
 
 def preset_values(source_dir, name):
@@ -203,8 +218,10 @@ def session_with_material(env, source, work):
 
 def export_session(env, session, length, out):
     exported = out + ".full.wav"
-    run_ardour(["ardour7-export", "-b", "24", "-o", exported, session, "rt"], env)
+    run_ardour(["ardour7-export", "-b", "24", "-o", exported, session, "rt"], env, finished="* Done.")
     full, _ = sf.read(exported, always_2d=True, dtype="float64")
+    if len(full) < length:
+        sys.exit(f"Ardour exported {len(full)} samples, fewer than the {length} of the material")
     sf.write(out, full[:length], RATE, subtype="FLOAT")
     return out
 
