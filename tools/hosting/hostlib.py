@@ -82,19 +82,14 @@ def run_ardour(command, env, before_attempt=None, finished=FINISHED):
                 return output
             ending = f"ended with {result.returncode}: {result.stderr.strip()[-300:]}"
         except subprocess.TimeoutExpired as hung:
-            output, ending = text_of(hung.stdout) + text_of(hung.stderr), f"hung for {ARDOUR_TIMEOUT} s"
+            # what a timed-out run printed comes as bytes, whatever text=True says
+            output = b"".join(stream or b"" for stream in (hung.stdout, hung.stderr)).decode(errors="replace")
+            ending = f"hung for {ARDOUR_TIMEOUT} s"
         if finished in output:
             print(f"attempt {attempt}: {name} finished its work and then {ending}; its work is used")
             return output
         print(f"attempt {attempt}: {name} {ending}")
     sys.exit(f"{' '.join(command)} failed {ARDOUR_ATTEMPTS} times")
-
-
-def text_of(stream):
-    """What a timed-out run printed: bytes or text, or None."""
-    if stream is None:
-        return ""
-    return stream.decode(errors="replace") if isinstance(stream, bytes) else stream
 
 
 def preset_values(source_dir, name):
