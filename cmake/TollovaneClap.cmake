@@ -16,7 +16,11 @@ if(NOT EXISTS "${TOLLOVANE_CLAP_EXTENSIONS_DIR}/clap-libs/clap/include/clap/clap
                         "clap-libs/clap: clone clap-juce-extensions with its submodules")
 endif()
 
-add_subdirectory("${TOLLOVANE_CLAP_EXTENSIONS_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/clap-juce-extensions" EXCLUDE_FROM_ALL)
+# The extension's wrapper with our fixes (patches/clap-juce-extensions), on a copy in the build folder.
+include(cmake/TollovanePatchedCopy.cmake)
+set(tollovane_clap_extensions "${CMAKE_CURRENT_BINARY_DIR}/clap-juce-extensions-src")
+tollovane_patched_copy(clap-juce-extensions "${TOLLOVANE_CLAP_EXTENSIONS_DIR}" "${tollovane_clap_extensions}")
+add_subdirectory("${tollovane_clap_extensions}" "${CMAKE_CURRENT_BINARY_DIR}/clap-juce-extensions" EXCLUDE_FROM_ALL)
 
 # Parameter events split the host's block at the event's sample (a resolution of one sample): a
 # host's automation takes effect where the host put it, not at the start of the block it falls in.
@@ -55,7 +59,7 @@ if(TOLLOVANE_BUILD_TESTS)
         RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tools/hosting"
         C_STANDARD 11
         C_STANDARD_REQUIRED ON)
-    target_include_directories(clapproc PRIVATE "${TOLLOVANE_CLAP_EXTENSIONS_DIR}/clap-libs/clap/include")
+    target_include_directories(clapproc PRIVATE "${tollovane_clap_extensions}/clap-libs/clap/include")
     # Single precision without fused multiply-add, as the renderer computes automation values.
     target_compile_options(clapproc PRIVATE -Wall -Wextra -Wpedantic -ffp-contract=off)
     target_link_libraries(clapproc PRIVATE PkgConfig::TOLLOVANE_CLAPPROC_DEPS ${CMAKE_DL_LIBS} m)

@@ -7,7 +7,9 @@
   refers to them), CLAP values from 0 to 1 with the defaults, all automatable, none a bypass. Their
   texts are the ones the VST3 shows, and typing a shown text back gives the same value.
 - The latency and tail after activation at 44.1, 48 and 96 kHz equal the renderer's latency; a
-  changed latency is announced to the host, an unchanged one asks for no restart.
+  changed latency is announced to the host, an unchanged one asks for no restart. The same holds in
+  a host that activates the plug-in again from inside its latency callback (Qtractor does), where
+  activations nest at most one deep instead of recursing until the stack runs out.
 
 usage: clap_plugin.py --build-dir DIR --source-dir DIR --work DIR
 """
@@ -49,6 +51,9 @@ TEXTS = [
 ]
 
 RATES = [44100, 48000, 48000, 96000] # the repeated rate must not ask for a restart
+# In a host that activates the plug-in from inside the latency callback: an activation nested in
+# the one that told the host, and none deeper.
+MOST_NESTED_ACTIVATIONS = 1
 LATENCY_BEFORE_PREPARE = 4
 # A CLAP value is a double; the plug-in keeps a float.
 VALUE_TOLERANCE = 1e-6
@@ -161,8 +166,19 @@ def check_activations(activations, build_dir, work):
             failures.append(f"{rate} Hz: the latency changed from {previous} to {latency} and the host was not told")
         if latency == previous and activation["restart_requested"]:
             failures.append(f"{rate} Hz: a restart was asked for although the latency stayed {latency}")
+        if activation["nested_activations"] > MOST_NESTED_ACTIVATIONS:
+            failures.append(f"{rate} Hz: activations nested {activation['nested_activations']} deep")
         previous = latency
     return failures
+
+
+def describe(build_dir, options):
+    command = [hostlib.clapproc(build_dir), "-D", *options, *[a for rate in RATES for a in ("-r", str(rate))],
+               *text_queries(), hostlib.clap_plugin(build_dir)]
+    result = subprocess.run(command, capture_output=True, text=True, timeout=300)
+    if result.returncode != 0:
+        sys.exit(f"failed ({result.returncode}): {' '.join(command)}\n{result.stderr}")
+    return json.loads(result.stdout)
 
 
 def main():
@@ -170,17 +186,16 @@ def main():
     work = os.path.join(args.work, "clap-plugin")
     os.makedirs(work, exist_ok=True)
 
-    command = [hostlib.clapproc(args.build_dir), "-D", *[a for rate in RATES for a in ("-r", str(rate))],
-               *text_queries(), hostlib.clap_plugin(args.build_dir)]
-    result = subprocess.run(command, capture_output=True, text=True, timeout=300)
-    if result.returncode != 0:
-        sys.exit(f"failed ({result.returncode}): {' '.join(command)}\n{result.stderr}")
-    description = json.loads(result.stdout)
+    description = describe(args.build_dir, [])
     print(json.dumps(description["descriptor"]))
-
     failures = check_descriptor(description, args.build_dir) + check_ports(description)
     failures += check_parameters(description["params"]) + check_texts(description["params"])
     failures += check_activations(description["activations"], args.build_dir, work)
+
+    print("In a host that activates the plug-in again from inside its latency callback:")
+    reentering = describe(args.build_dir, ["-N"])
+    failures += [f"re-entering host: {failure}"
+                 for failure in check_activations(reentering["activations"], args.build_dir, work)]
     if failures:
         sys.exit("\n".join(failures))
 

@@ -3,7 +3,10 @@
  * It loads a .clap through its entry point and plug-in factory and, as a host would:
  *   - describes the plug-in (-D): the descriptor, the audio and note ports, every parameter's info
  *     and value texts, and the latency and tail after activating at each rate given with -r
- *     (each activation noting whether the plug-in asked for a restart or reported a new latency);
+ *     (each activation noting whether the plug-in asked for a restart or reported a new latency,
+ *     and how deep activations nested); with -N it activates the plug-in again from inside the
+ *     host's latency callback, as some hosts do (Qtractor 0.9.31), and a plug-in that answers by
+ *     telling the host again, and so on, fails the run instead of exhausting the stack;
  *   - processes a file: block size of your choice (-b) or random sizes 1..B (-R SEED); parameters
  *     set before activation (-p, -v); automation (-a) as parameter events on a fixed grid of the
  *     timeline (-e), which with random blocks fall in the middle of blocks; a transport with a
@@ -12,13 +15,14 @@
  *   - opens the editor (-G SECONDS) embedded in an X11 window of its own, runs the plug-in's
  *     timers and file descriptors for that long and writes what the window shows (-P FILE.ppm).
  * The host is single-threaded: its main thread is also its audio thread while processing, and it
- * says so through the thread-check extension. Anything the plug-in logs as misbehaviour (its own
- * or the host's) is printed and makes the run fail.
+ * says so through the thread-check extension. After every activation it runs what the plug-in
+ * queued for the main thread (its callbacks and a round of its timers) and restarts it when it asks.
+ * Anything the plug-in logs as misbehaviour (its own or the host's) is printed and makes the run fail.
  *
  * usage: clapproc [-b BLOCK] [-R SEED] [-l] [-p NAME=VALUE]... [-v NAME=TEXT]...
  *                 [-a NAME=FROM:TO]... [-e SPACING] [-T BPM] [-s STATE] [-S STATE]
  *                 -i IN.wav [-o OUT.wav] PLUGIN.clap
- *        clapproc -D [-r RATE]... [-q NAME=VALUE]... PLUGIN.clap     (JSON on stdout)
+ *        clapproc -D [-N] [-r RATE]... [-q NAME=VALUE]... PLUGIN.clap     (JSON on stdout)
  *        clapproc -G SECONDS [-P OUT.ppm] PLUGIN.clap
  * NAME is a parameter's name as the plug-in gives it, or its numeric id. -p takes the parameter's
  * CLAP value (what a host stores and automates); -v and -a take the parameter's own units as text,
@@ -47,6 +51,9 @@
 
 #define MAX_ITEMS 64
 #define MAX_EVENTS 4096
+/* Activations inside activations, counting the outermost: deeper than this, the plug-in and the
+   host are calling each other without end. */
+#define MAX_ACTIVATION_DEPTH 16
 
 static int die(const char* fmt, ...)
 {
@@ -61,6 +68,8 @@ static int die(const char* fmt, ...)
  * The host side: what the plug-in may ask of the host, and what it told the host. */
 
 static bool in_audio_thread;
+static bool reactivate_on_latency_change;
+static int activation_depth, deepest_activation;
 static int misbehaviours;
 static int restart_requests, callback_requests, latency_changes, flush_requests, dirty_marks;
 static int resize_requests;
@@ -92,7 +101,13 @@ static void host_log(const clap_host_t* h, clap_log_severity severity, const cha
 static bool host_is_main_thread(const clap_host_t* h) { (void)h; return !in_audio_thread; }
 static bool host_is_audio_thread(const clap_host_t* h) { (void)h; return in_audio_thread; }
 
-static void host_latency_changed(const clap_host_t* h) { (void)h; latency_changes++; }
+static void reactivate_from_latency_callback(void);
+static void host_latency_changed(const clap_host_t* h)
+{
+  (void)h;
+  latency_changes++;
+  if (reactivate_on_latency_change && activation_depth > 0) reactivate_from_latency_callback();
+}
 static void host_tail_changed(const clap_host_t* h) { (void)h; }
 static void host_mark_dirty(const clap_host_t* h) { (void)h; dirty_marks++; }
 
@@ -256,17 +271,46 @@ static void run_main_thread_callbacks(const Plugin* p)
   }
 }
 
-/* Activates as a host does: a restart the plug-in asks for during activation (to announce a new
-   latency) is carried out at once. */
+/* One call of each of the plug-in's timers, as a host's idle loop would make. */
+static void run_timers_once(const Plugin* p)
+{
+  for (int i = 0; i < n_timers && p->timer; ++i) p->timer->on_timer(p->plugin, timers[i].id);
+}
+
+/* The activation under way, which the latency callback repeats with -N. */
+static struct { const Plugin* p; double rate; uint32_t min_frames, max_frames; } activating;
+
+static void call_activate(const Plugin* p, double rate, uint32_t min_frames, uint32_t max_frames)
+{
+  if (activation_depth == MAX_ACTIVATION_DEPTH)
+    die("activate() nested %d deep: the plug-in and the host keep calling each other\n", MAX_ACTIVATION_DEPTH);
+  activating.p = p; activating.rate = rate; activating.min_frames = min_frames; activating.max_frames = max_frames;
+  if (++activation_depth > deepest_activation) deepest_activation = activation_depth;
+  const bool activated = p->plugin->activate(p->plugin, rate, min_frames, max_frames);
+  --activation_depth;
+  if (!activated) die("activate(%g) failed\n", rate);
+}
+
+static void reactivate_from_latency_callback(void)
+{
+  call_activate(activating.p, activating.rate, activating.min_frames, activating.max_frames);
+}
+
+/* Activates as a host does, then runs what the plug-in queued until it settles; a restart it asks
+   for (to announce a new latency) is carried out at once. */
 static void activate(const Plugin* p, double rate, uint32_t min_frames, uint32_t max_frames)
 {
   restart_requests = 0;
-  if (!p->plugin->activate(p->plugin, rate, min_frames, max_frames)) die("activate(%g) failed\n", rate);
-  run_main_thread_callbacks(p);
-  if (restart_requests > 0) {
-    p->plugin->deactivate(p->plugin);
-    if (!p->plugin->activate(p->plugin, rate, min_frames, max_frames)) die("activate(%g) after a restart failed\n", rate);
+  call_activate(p, rate, min_frames, max_frames);
+  for (int restarts = 0;;) {
     run_main_thread_callbacks(p);
+    run_timers_once(p);
+    run_main_thread_callbacks(p);
+    if (restart_requests == restarts) return;
+    if (restarts >= 4) die("the plug-in asks for a restart after every restart\n");
+    restarts = restart_requests;
+    p->plugin->deactivate(p->plugin);
+    call_activate(p, rate, min_frames, max_frames);
   }
 }
 
@@ -504,14 +548,15 @@ static void describe(const Plugin* p, const double* rates, int n_rates, char* co
   }
   printf("],\n \"activations\": [");
   for (int r = 0; r < n_rates; ++r) {
-    latency_changes = 0;
+    latency_changes = deepest_activation = 0;
     activate(p, rates[r], 1, 512);
     const int restarts = restart_requests;
     const uint32_t latency = p->latency ? p->latency->get(p->plugin) : 0;
     const uint32_t tail = p->tail ? p->tail->get(p->plugin) : 0;
     p->plugin->deactivate(p->plugin);
-    printf("%s\n  {\"rate\": %g, \"latency\": %u, \"tail\": %u, \"restart_requested\": %s, \"latency_changed\": %d}",
-           r ? "," : "", rates[r], latency, tail, restarts ? "true" : "false", latency_changes);
+    printf("%s\n  {\"rate\": %g, \"latency\": %u, \"tail\": %u, \"restart_requested\": %s, \"latency_changed\": %d, "
+           "\"nested_activations\": %d}",
+           r ? "," : "", rates[r], latency, tail, restarts ? "true" : "false", latency_changes, deepest_activation - 1);
   }
   printf("]}\n");
 }
@@ -679,6 +724,7 @@ static Options parse_options(int argc, char** argv)
     else if (!strcmp(argv[a], "-i") && more) o.in_path = argv[++a];
     else if (!strcmp(argv[a], "-o") && more) o.out_path = argv[++a];
     else if (!strcmp(argv[a], "-D")) o.describe_only = true;
+    else if (!strcmp(argv[a], "-N")) reactivate_on_latency_change = true;
     else if (!strcmp(argv[a], "-r") && more && o.n_rates < MAX_ITEMS) o.rates[o.n_rates++] = atof(argv[++a]);
     else if (!strcmp(argv[a], "-q") && more && o.n_queries < MAX_ITEMS) o.queries[o.n_queries++] = argv[++a];
     else if (!strcmp(argv[a], "-G") && more) o.editor_seconds = atof(argv[++a]);
