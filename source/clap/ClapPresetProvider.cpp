@@ -26,7 +26,8 @@ uint32_t countProviders (const clap_preset_discovery_factory_t*)
     return 1;
 }
 
-const clap_preset_discovery_provider_descriptor_t* describeProvider (const clap_preset_discovery_factory_t*, uint32_t index)
+const clap_preset_discovery_provider_descriptor_t* describeProvider (const clap_preset_discovery_factory_t*,
+                                                                     uint32_t index)
 {
     return index == 0 ? &descriptor : nullptr;
 }
@@ -69,8 +70,9 @@ bool ClapPresetProvider::declareLocations() const
 {
     const clap_preset_discovery_filetype_t presetFile { "Tollovane preset", "Settings saved from Tollovane's editor",
                                                         presetFileExtension };
-    const clap_preset_discovery_location_t factoryPresets { CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT, factoryLocationName,
-                                                            CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr };
+    const clap_preset_discovery_location_t factoryPresets { CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT,
+                                                            factoryLocationName, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN,
+                                                            nullptr };
     // Declared whether or not the folder exists yet: the editor creates it with the first save.
     const auto userFolder = PresetBrowser::userPresetDirectory().getFullPathName();
     const clap_preset_discovery_location_t userPresets { CLAP_PRESET_DISCOVERY_IS_USER_CONTENT, userLocationName,

@@ -18,7 +18,8 @@ private:
     explicit ClapPresetProvider (const clap_preset_discovery_indexer_t& indexerToTell);
 
     bool declareLocations() const;
-    bool readMetadata (uint32_t locationKind, const char* location, const clap_preset_discovery_metadata_receiver_t& receiver) const;
+    bool readMetadata (uint32_t locationKind, const char* location,
+                       const clap_preset_discovery_metadata_receiver_t& receiver) const;
     static bool readFactoryPresets (const clap_preset_discovery_metadata_receiver_t& receiver);
     static bool readPresetFile (const char* path, const clap_preset_discovery_metadata_receiver_t& receiver);
 

@@ -4,12 +4,22 @@
 
 #include <clap/factory/preset-discovery.h>
 
+namespace
+{
+// Hosts give absolute paths; a relative one is taken from the working folder.
+juce::File fileAt (const char* path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path));
+}
+} // namespace
+
 bool TamberClapPlugin::supportsPresetLoad() const noexcept
 {
     return true;
 }
 
-bool TamberClapPlugin::presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey) noexcept
+bool TamberClapPlugin::presetLoadFromLocation (uint32_t locationKind, const char* location,
+                                               const char* loadKey) noexcept
 {
     const auto loaded = loadPreset (locationKind, location, loadKey);
     if (loaded.failed())
@@ -25,9 +35,11 @@ juce::Result TamberClapPlugin::loadPreset (uint32_t locationKind, const char* lo
         return PresetLoader::loadFactoryPreset (*this, juce::String::fromUTF8 (loadKey != nullptr ? loadKey : ""));
 
     if (locationKind == CLAP_PRESET_DISCOVERY_LOCATION_FILE)
-        return location != nullptr ? PresetLoader::loadPresetFile (*this, juce::File::getCurrentWorkingDirectory().getChildFile (
-                                                                             juce::String::fromUTF8 (location)))
-                                   : juce::Result::fail ("no preset file was given");
+    {
+        if (location == nullptr)
+            return juce::Result::fail ("no preset file was given");
+        return PresetLoader::loadPresetFile (*this, fileAt (location));
+    }
 
     return juce::Result::fail ("Tollovane loads presets from the plug-in or from a file, not from location kind "
                                + juce::String (locationKind));

@@ -41,6 +41,8 @@ juce::Result applyWithIdentity (StateHolder& state, juce::ValueTree document, co
         return juce::Result::fail ("not a state document");
 
     PresetIdentity::write (document, name, kind);
-    return state.applyState (document) ? juce::Result::ok() : juce::Result::fail ("the state did not take the document");
+    if (! state.applyState (document))
+        return juce::Result::fail ("the state did not take the document");
+    return juce::Result::ok();
 }
 } // namespace PresetLoader

@@ -146,7 +146,8 @@ def check_parameters(params):
         if p["id"] != juce_hash(key):
             failures.append(f"{key}: id {p['id']}, not {juce_hash(key)}")
         if (p["min"], p["max"], p["module"]) != (low, high, ""):
-            failures.append(f"{key}: range {p['min']}..{p['max']} in module {p['module']!r}, not {low}..{high} at the top")
+            failures.append(f"{key}: range {p['min']}..{p['max']} in module {p['module']!r}, "
+                            f"not {low}..{high} at the top")
         if abs(p["default"] - default) > VALUE_TOLERANCE or abs(p["value"] - default) > VALUE_TOLERANCE:
             failures.append(f"{key}: default {p['default']} and value {p['value']}, not {default}")
         flags = AUTOMATABLE | (STEPPED if stepped else 0)

@@ -99,11 +99,13 @@ def check_discovery(build_dir, folder, env):
     }
     print(f"{len(found['providers'])} provider, {len(found['presets'])} presets, {found['files_read']} files read, "
           f"errors: {found['errors']}")
-    failures = [f"discovery: {key} is {found[key]}, not {value}" for key, value in expected.items() if found[key] != value]
+    failures = [f"discovery: {key} is {found[key]}, not {value}"
+                for key, value in expected.items() if found[key] != value]
     if len(found["providers"]) != 1:
         failures.append(f"discovery: {len(found['providers'])} providers, not one")
     broken = os.path.join(folder, BROKEN + ".tollovane")
-    if [e["location"] for e in found["errors"]] != [broken] or "not a Tollovane preset" not in found["errors"][0]["message"]:
+    reported = [(e["location"], "not a Tollovane preset" in e["message"]) for e in found["errors"]]
+    if reported != [(broken, True)]:
         failures.append(f"discovery: the errors are {found['errors']}, not one saying {broken} is not a preset")
     return failures
 

@@ -2,9 +2,9 @@
  *
  * It loads a .clap through its entry point and plug-in factory and, as a host would:
  *   - describes the plug-in (-D): the descriptor, the audio and note ports and the audio-ports
- *     configurations, every parameter's info, value and value texts, and the latency and tail after activating at each rate given with -r
- *     (each activation noting whether the plug-in asked for a restart or reported a new latency,
- *     and how deep activations nested); with -N it activates the plug-in again from inside the
+ *     configurations, every parameter's info, value and value texts, and the latency and tail
+ *     after activating at each rate given with -r (each activation noting whether the plug-in
+ *     asked for a restart or reported a new latency, and how deep activations nested); with -N it activates the plug-in again from inside the
  *     host's latency callback, as some hosts do (Qtractor 0.9.31), and a plug-in that answers by
  *     telling the host again, and so on, fails the run instead of exhausting the stack;
  *   - processes a file: block size of your choice (-b) or random sizes 1..B (-R SEED); parameters
@@ -662,6 +662,9 @@ static void describe(const Plugin* p, const double* rates, int n_rates, char* co
 
 #define MAX_PRESETS 256
 
+typedef clap_preset_discovery_indexer_t Indexer;
+typedef clap_preset_discovery_metadata_receiver_t Receiver;
+
 typedef struct { char *name, *description, *extension; } FileType;
 typedef struct { char *name, *location; uint32_t flags, kind; } Location;
 typedef struct {
@@ -683,7 +686,7 @@ static struct {
 
 static char* copy(const char* s) { return s ? strdup(s) : NULL; }
 
-static bool indexer_declare_filetype(const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_filetype_t* t)
+static bool indexer_declare_filetype(const Indexer* i, const clap_preset_discovery_filetype_t* t)
 {
   (void)i;
   if (found.n_types == MAX_ITEMS) return false;
@@ -691,7 +694,7 @@ static bool indexer_declare_filetype(const clap_preset_discovery_indexer_t* i, c
   return true;
 }
 
-static bool indexer_declare_location(const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_location_t* l)
+static bool indexer_declare_location(const Indexer* i, const clap_preset_discovery_location_t* l)
 {
   (void)i;
   if (found.n_locations == MAX_ITEMS) return false;
@@ -699,34 +702,35 @@ static bool indexer_declare_location(const clap_preset_discovery_indexer_t* i, c
   return true;
 }
 
-static bool indexer_declare_soundpack(const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_soundpack_t* s)
+static bool indexer_declare_soundpack(const Indexer* i, const clap_preset_discovery_soundpack_t* s)
 {
   (void)i; (void)s;
   return true;
 }
 
-static const void* indexer_get_extension(const clap_preset_discovery_indexer_t* i, const char* id)
+static const void* indexer_get_extension(const Indexer* i, const char* id)
 {
   (void)i; (void)id;
   return NULL;
 }
 
-static void receiver_on_error(const clap_preset_discovery_metadata_receiver_t* r, int32_t os_error, const char* message)
+static void receiver_on_error(const Receiver* r, int32_t os_error, const char* message)
 {
   (void)r;
   if (found.n_errors < MAX_PRESETS)
     found.errors[found.n_errors++] = (FoundError){copy(found.reading_location), copy(message), os_error};
 }
 
-static bool receiver_begin_preset(const clap_preset_discovery_metadata_receiver_t* r, const char* name, const char* key)
+static bool receiver_begin_preset(const Receiver* r, const char* name, const char* key)
 {
   (void)r;
   if (found.n_presets == MAX_PRESETS) return false;
-  found.presets[found.n_presets++] = (FoundPreset){copy(found.reading_location), copy(name), copy(key), {NULL}, 0, found.reading_kind};
+  found.presets[found.n_presets++] =
+    (FoundPreset){copy(found.reading_location), copy(name), copy(key), {NULL}, 0, found.reading_kind};
   return true;
 }
 
-static void receiver_add_plugin_id(const clap_preset_discovery_metadata_receiver_t* r, const clap_universal_plugin_id_t* id)
+static void receiver_add_plugin_id(const Receiver* r, const clap_universal_plugin_id_t* id)
 {
   (void)r;
   if (found.n_presets == 0) die("add_plugin_id before begin_preset\n");
@@ -737,18 +741,18 @@ static void receiver_add_plugin_id(const clap_preset_discovery_metadata_receiver
   preset->plugin_ids[preset->n_plugin_ids++] = copy(text);
 }
 
-static void receiver_ignore_text(const clap_preset_discovery_metadata_receiver_t* r, const char* s) { (void)r; (void)s; }
-static void receiver_ignore_flags(const clap_preset_discovery_metadata_receiver_t* r, uint32_t f) { (void)r; (void)f; }
-static void receiver_ignore_times(const clap_preset_discovery_metadata_receiver_t* r, clap_timestamp c, clap_timestamp m)
+static void receiver_ignore_text(const Receiver* r, const char* s) { (void)r; (void)s; }
+static void receiver_ignore_flags(const Receiver* r, uint32_t f) { (void)r; (void)f; }
+static void receiver_ignore_times(const Receiver* r, clap_timestamp c, clap_timestamp m)
 {
   (void)r; (void)c; (void)m;
 }
-static void receiver_ignore_info(const clap_preset_discovery_metadata_receiver_t* r, const char* k, const char* v)
+static void receiver_ignore_info(const Receiver* r, const char* k, const char* v)
 {
   (void)r; (void)k; (void)v;
 }
 
-static const clap_preset_discovery_metadata_receiver_t receiver = {
+static const Receiver receiver = {
   NULL, receiver_on_error, receiver_begin_preset, receiver_add_plugin_id, receiver_ignore_text,
   receiver_ignore_flags, receiver_ignore_text, receiver_ignore_text, receiver_ignore_times, receiver_ignore_text,
   receiver_ignore_info};
@@ -794,7 +798,10 @@ static void crawl_folder(const clap_preset_discovery_provider_t* provider, const
   }
   closedir(dir);
   qsort(paths, (size_t)n, sizeof paths[0], by_name);
-  for (int i = 0; i < n; ++i) { read_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, paths[i]); free(paths[i]); }
+  for (int i = 0; i < n; ++i) {
+    read_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, paths[i]);
+    free(paths[i]);
+  }
 }
 
 static void json_string_or_null(const char* s)
@@ -827,8 +834,9 @@ static void print_discovery(const clap_preset_discovery_factory_t* factory)
   for (int i = 0; i < found.n_locations; ++i) {
     printf("%s\n  {\"name\": ", i ? "," : "");
     json_string(found.locations[i].name);
+    const Location* l = &found.locations[i];
     printf(", \"kind\": \"%s\", \"flags\": %u, \"location\": ",
-           found.locations[i].kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN ? "plugin" : "file", found.locations[i].flags);
+           l->kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN ? "plugin" : "file", l->flags);
     json_string_or_null(found.locations[i].location);
     printf("}");
   }
@@ -862,7 +870,7 @@ static void list_presets(const clap_plugin_entry_t* entry)
 {
   const clap_preset_discovery_factory_t* factory = entry->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID);
   if (!factory) die("no preset-discovery factory\n");
-  static const clap_preset_discovery_indexer_t indexer = {
+  static const Indexer indexer = {
     CLAP_VERSION_INIT, "clapproc", "Tollovane tests", NULL, "1.0", NULL,
     indexer_declare_filetype, indexer_declare_location, indexer_declare_soundpack, indexer_get_extension};
   for (uint32_t i = 0; i < factory->count(factory); ++i) {
