@@ -2,7 +2,7 @@
 #include "dsp/colour/ColourShaper.h"
 #include "dsp/colour/ColourStage.h"
 #include "dsp/maths/FastMath.h"
-#include "reference/ColourStage.h"
+#include "reference/colour/ColourStage.h"
 
 #include <gtest/gtest.h>
 
