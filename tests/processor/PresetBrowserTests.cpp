@@ -413,6 +413,14 @@ INSTANTIATE_TEST_SUITE_P (
                    },
                    false },
         CopyCase { "OneValueDiffers", "Drum Room.tollovane", [] { return factoryWith (1, "threshold", -22.2).toXmlString(); }, true },
+        // Edited by hand to values the parameters would snap back to the factory's: the file is
+        // the user's own all the same.
+        CopyCase { "RatioBetweenSteps", "Drum Bus Para.tollovane", [] { return factoryWith (0, "ratio", 8.4).toXmlString(); }, true },
+        CopyCase { "MixBeyondItsRange", "Drum Room.tollovane", [] { return factoryWith (1, "mix", 150.0).toXmlString(); }, true },
+        CopyCase { "ThresholdBetweenGridSteps", "Drum Room.tollovane",
+                   [] { return factoryWith (1, "threshold", -22.31).toXmlString(); }, true },
+        CopyCase { "NearWhatASaveWrites", "Stereo Mix Bus.tollovane",
+                   [] { return factoryWith (6, "threshold", -15.17).toXmlString(); }, true },
         CopyCase { "SameValuesOtherName", "Room Copy.tollovane", drumRoomText, true },
         CopyCase { "SameValuesOtherFactoryName", "Drum Bus Para.tollovane", drumRoomText, true },
         CopyCase { "NonFiniteValue", "Drum Room.tollovane", [] { return factoryWith (1, "threshold", "nan").toXmlString(); }, true },
