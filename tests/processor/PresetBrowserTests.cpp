@@ -1,3 +1,4 @@
+#include "Parameters.h"
 #include "PresetStates.h"
 #include "ProcessorHarness.h"
 #include "ReadOnlyFolder.h"
@@ -19,7 +20,7 @@ using namespace PresetStates;
 
 constexpr float drumBusParaThreshold = -17.8f;
 constexpr float drumRoomThreshold = -22.3f;
-constexpr float defaultThreshold = -12.0f;
+const float defaultThreshold = Parameters::table[Parameters::threshold].defaultValue;
 
 // A processor and a browser on a preset folder inside a fresh temporary folder, which holds
 // nothing else, so that a write anywhere outside the preset folder shows.

@@ -1,6 +1,7 @@
 #include "FixedTempoPlayHead.h"
 #include "Parameters.h"
 #include "ProcessorHarness.h"
+#include "dsp/MeterScale.h"
 
 #include <gtest/gtest.h>
 
@@ -377,10 +378,10 @@ TEST (Meters, AnEmptyBufferPublishesTheFloors)
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
     processor.processBlock (empty, midi);
-    EXPECT_EQ (processor.meterInputLeftDb.load(), -60.0f);
-    EXPECT_EQ (processor.meterInputRightDb.load(), -60.0f);
-    EXPECT_EQ (processor.meterOutputLeftDb.load(), -60.0f);
-    EXPECT_EQ (processor.meterOutputRightDb.load(), -60.0f);
+    EXPECT_EQ (processor.meterInputLeftDb.load(), MeterScale::levelFloorDb);
+    EXPECT_EQ (processor.meterInputRightDb.load(), MeterScale::levelFloorDb);
+    EXPECT_EQ (processor.meterOutputLeftDb.load(), MeterScale::levelFloorDb);
+    EXPECT_EQ (processor.meterOutputRightDb.load(), MeterScale::levelFloorDb);
     EXPECT_EQ (processor.meterGainReductionLeftDb.load(), 0.0f);
     EXPECT_EQ (processor.meterGainReductionRightDb.load(), 0.0f);
 }
