@@ -1,14 +1,21 @@
 #include "DemoSignal.h"
 #include "OfflineRenderer.h"
 #include "ProcessorHarness.h"
+#include "dsp/TruePeakLimiter.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace ProcessorHarness;
 
+// The demo through the whole chain with automatic makeup, read on the renderer's meter, which reads
+// true peak as the loudness standard does and shares nothing with the limiter.
 namespace
 {
-OfflineRenderer::Summary renderDemo (double rate, const std::vector<std::pair<const char*, float>>& settings)
+using Settings = std::vector<std::pair<const char*, float>>;
+
+OfflineRenderer::Summary renderDemo (double rate, const Settings& settings)
 {
     TamberAudioProcessor processor;
     for (const auto& [id, value] : settings)
@@ -20,6 +27,14 @@ OfflineRenderer::Summary renderDemo (double rate, const std::vector<std::pair<co
     return renderer.render (source, 2, rate, [] (const auto&, int) {});
 }
 
+// The output is float: a peak held at the ceiling reads as the float nearest it, which may lie above
+// it by a unit of the float (3e-7 dB). Anything louder passes the ceiling.
+double heldCeiling()
+{
+    const auto ceiling = (float) TruePeakLimiter::ceiling;
+    return ceiling >= TruePeakLimiter::ceiling ? ceiling : std::nextafter (ceiling, 1.0f);
+}
+
 double decibels (double gain)
 {
     return 20.0 * std::log10 (gain);
@@ -29,38 +44,32 @@ double decibels (double gain)
 TEST (Chain, AutomaticMakeupKeepsTheDemoUnderMinusOneDbTruePeak)
 {
     const auto summary = renderDemo (48000.0, { { "autoMakeup", 1.0f } });
-    EXPECT_LE (decibels (summary.output.truePeak), -1.0);
+    EXPECT_LE (summary.output.truePeak, heldCeiling()) << decibels (summary.output.truePeak) << " dBTP";
     EXPECT_GT (summary.largestGainReductionDb, 3.0f);
 }
 
+// The high-ratio engines with full colour drive bright transients hard into the limiter.
 TEST (Chain, AutomaticMakeupHoldsTheCeilingAtEveryRateAndEngine)
 {
-    // Measured as the loudness standard measures true peak. The standard engine stays under the
-    // -1 dBTP ceiling. The high-ratio engines with full colour hit the limiter hard on bright
-    // transients, and its gain glides from where it was to what the peak needs within the 1.5 ms
-    // lookahead: the interpolated point between two samples then sums neighbours that still carry
-    // more gain than the peak got. An ideal band-limited reconstruction of the 48 kHz "ALL IN" render
-    // peaks at -0.76 dBTP (the standard's meter reads -0.87); the sample peak always keeps to the
-    // -0.5 dBFS safety ceiling.
     struct Case
     {
-        std::vector<std::pair<const char*, float>> settings;
-        double truePeakBoundDb;
+        const char* engine;
+        Settings settings;
     };
     const Case cases[] = {
-        { { { "autoMakeup", 1.0f } }, -0.99 },
-        { { { "autoMakeup", 1.0f }, { "ratio", 9.0f }, { "threshold", -24.0f }, { "harm", 100.0f } }, -0.75 },
-        { { { "autoMakeup", 1.0f }, { "ratio", 10.0f }, { "threshold", -24.0f }, { "harm", 100.0f } }, -0.75 },
+        { "4:1", { { "autoMakeup", 1.0f } } },
+        { "99:1", { { "autoMakeup", 1.0f }, { "ratio", 9.0f }, { "threshold", -24.0f }, { "harm", 100.0f } } },
+        { "ALL IN", { { "autoMakeup", 1.0f }, { "ratio", 10.0f }, { "threshold", -24.0f }, { "harm", 100.0f } } },
     };
 
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (testing::Message() << "ratio index " << (c.settings.size() > 1 ? c.settings[1].second : 4.0f) << " at " << rate);
+            SCOPED_TRACE (testing::Message() << c.engine << " at " << rate << " Hz");
             const auto summary = renderDemo (rate, c.settings);
-            EXPECT_LE (decibels (summary.output.truePeak), c.truePeakBoundDb);
-            EXPECT_LE ((float) summary.output.samplePeak, 0.94406086f);
+            EXPECT_LE (summary.output.truePeak, heldCeiling()) << decibels (summary.output.truePeak) << " dBTP";
+            EXPECT_LE ((float) summary.output.samplePeak, TruePeakLimiter::safetyCeiling);
         }
     }
 }
