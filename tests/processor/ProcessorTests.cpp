@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace ProcessorHarness;
 
 namespace
@@ -192,7 +194,8 @@ TEST_P (LatencyAtRate, IsOversamplerPlusLookaheadPlus64)
 }
 
 INSTANTIATE_TEST_SUITE_P (Processor, LatencyAtRate,
-                          testing::Values (std::make_pair (44100.0, 66 + 64), std::make_pair (48000.0, 72 + 64)));
+                          testing::Values (std::make_pair (44100.0, 66 + 64), std::make_pair (48000.0, 72 + 64)),
+                          [] (const auto& row) { return "At" + std::to_string ((int) row.param.first) + "Hz"; });
 
 //==============================================================================
 TEST (Bypass, OutputIsTheInputDelayedByExactlyTheLatency)
