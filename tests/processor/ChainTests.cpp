@@ -1,5 +1,5 @@
 #include "ProcessorHarness.h"
-#include "dsp/TruePeakLimiter.h"
+#include "dsp/limiter/TruePeakLimiter.h"
 
 #include <gtest/gtest.h>
 

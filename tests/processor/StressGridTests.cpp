@@ -1,6 +1,6 @@
 #include "ProcessorHarness.h"
-#include "dsp/FloatComparison.h"
-#include "dsp/TruePeakLimiter.h"
+#include "dsp/limiter/TruePeakLimiter.h"
+#include "dsp/maths/FloatComparison.h"
 
 #include <gtest/gtest.h>
 

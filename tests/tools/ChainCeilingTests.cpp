@@ -1,7 +1,7 @@
 #include "DemoSignal.h"
 #include "OfflineRenderer.h"
 #include "ProcessorHarness.h"
-#include "dsp/TruePeakLimiter.h"
+#include "dsp/limiter/TruePeakLimiter.h"
 
 #include <gtest/gtest.h>
 
