@@ -1,4 +1,5 @@
 #include "EngineRenders.h"
+#include "FloatBits.h"
 #include "SimdLevelNames.h"
 #include "Parameters.h"
 #include "dsp/FourEngineCompressor.h"
@@ -7,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <functional>
 
 // The optimised engine against the plain one kept in reference/, built with the same maths
@@ -271,13 +270,6 @@ TEST_P (EquivalenceUnderAutomation, OptimisedEngineMatchesThePlainOne)
     expectEquivalentRenders (chorusAndBursts (c.rate), c.snapshotAt, c.rate, c.numChannels, c.blockSizes);
 }
 
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
 // Every instruction-set variant of the vector loops (the compressor's conversions, the colour
 // stage, the limiter's interpolation) renders bit for bit like the baseline one: the levels share
 // one arithmetic.
@@ -298,9 +290,9 @@ TEST_P (EquivalenceUnderAutomation, EveryInstructionSetRendersBitForBitAlike)
         EXPECT_EQ (rendered.reductionMeters, baseline.reductionMeters) << Simd::name (level);
         for (int ch = 0; ch < c.numChannels; ++ch)
             for (int i = 0; i < input.getNumSamples(); ++i)
-                ASSERT_EQ (bitsOf (rendered.output.getSample (ch, i)),
-                           bitsOf (baseline.output.getSample (ch, i)))
-                    << Simd::name (level) << ", channel " << ch << ", sample " << i;
+                ASSERT_TRUE (sameBits (rendered.output.getSample (ch, i), baseline.output.getSample (ch, i)))
+                    << Simd::name (level) << ", channel " << ch << ", sample " << i << ": "
+                    << rendered.output.getSample (ch, i) << " instead of " << baseline.output.getSample (ch, i);
     }
 }
 
