@@ -6,8 +6,8 @@
  *   - loads a preset file (-P) through the SDK's preset file reader into the component and the
  *     controller, as a host loads a preset its user picked from the list;
  *   - describes the plug-in (-D, JSON on stdout): its component class id, the preset file's
- *     class id, chunks and meta information, every parameter's value and text as the controller
- *     shows it, the component state the plug-in writes, and the latency once activated;
+ *     class id, chunks, meta information and component state, every parameter's value and text
+ *     as the controller shows it, and the component state the plug-in writes;
  *   - processes a file (-i, -o): stereo, block size of your choice (-b), a playing transport at a
  *     tempo (-T), the latency compensated (-l) as lv2proc does.
  * The host is single-threaded: its main thread is also its audio thread while processing.
@@ -28,10 +28,10 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -252,8 +252,8 @@ std::string describeParameters (Vst::IEditController& controller)
         char number[32];
         std::snprintf (number, sizeof (number), "%.9g", value);
         parameters += std::string (i > 0 ? ", " : "") + "{\"id\": " + std::to_string (info.id) + ", \"title\": "
-                      + jsonString (VST3::StringConvert::convert (info.title)) + ", \"normalised\": " + number
-                      + ", \"text\": " + jsonString (VST3::StringConvert::convert (text)) + "}";
+                      + jsonString (Vst::StringConvert::convert (info.title)) + ", \"normalised\": " + number
+                      + ", \"text\": " + jsonString (Vst::StringConvert::convert (text)) + "}";
     }
     return "[" + parameters + "]";
 }
@@ -409,13 +409,9 @@ int main (int argc, char* argv[])
 
     if (options.describe)
     {
-        activate (plugin, 48000.0, defaultBlockSize);
-        const auto latency = plugin.processor->getLatencySamples();
-        deactivate (plugin);
-        std::printf ("{\"classId\": %s,\n \"preset\": %s,\n \"parameters\": %s,\n \"componentState\": %s,\n \"latency\": %u}\n",
+        std::printf ("{\"classId\": %s,\n \"preset\": %s,\n \"parameters\": %s,\n \"componentState\": %s}\n",
                      jsonString (classIdText (plugin.classId)).c_str(), preset ? describePresetFile (*preset).c_str() : "null",
-                     describeParameters (*plugin.controller).c_str(), jsonString (componentState (*plugin.component)).c_str(),
-                     (unsigned) latency);
+                     describeParameters (*plugin.controller).c_str(), jsonString (componentState (*plugin.component)).c_str());
         return 0;
     }
 
