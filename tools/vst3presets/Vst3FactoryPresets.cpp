@@ -31,6 +31,13 @@ juce::MemoryBlock wrapperPrivateData()
     out << wrapperPrivateDataMarker;
     return out.getMemoryBlock();
 }
+
+// The component class id JUCE's VST3 wrapper gives the plug-in, as a preset file names it.
+juce::String componentClassId()
+{
+    return Vst3PresetFile::classIdText (componentIdFirst, componentIdSecond, (juce::uint32) JucePlugin_ManufacturerCode,
+                                        (juce::uint32) JucePlugin_PluginCode);
+}
 } // namespace
 
 namespace Vst3FactoryPresets
@@ -61,11 +68,5 @@ juce::MemoryBlock presetFile (int index)
 
     const auto info = Vst3PresetFile::metaInfo (TollovaneFactoryPresets::names[index], JucePlugin_Name, pluginCategory);
     return Vst3PresetFile::write (componentClassId(), { { "Comp", std::move (state) }, { "Info", info } });
-}
-
-juce::String componentClassId()
-{
-    return Vst3PresetFile::classIdText (componentIdFirst, componentIdSecond, (juce::uint32) JucePlugin_ManufacturerCode,
-                                        (juce::uint32) JucePlugin_PluginCode);
 }
 } // namespace Vst3FactoryPresets

@@ -14,10 +14,7 @@ namespace Vst3FactoryPresets
 // data: the host's bypass, off). An empty block for any other index.
 juce::MemoryBlock componentState (int index);
 
-// The file for factory preset index, named after the preset with ".vstpreset"; an empty block
-// for any other index.
+// The preset file of factory preset index: that state, and the preset's name in the meta
+// information hosts show; an empty block for any other index.
 juce::MemoryBlock presetFile (int index);
-
-// The component class id JUCE's VST3 wrapper gives the plug-in, as a preset file names it.
-juce::String componentClassId();
 } // namespace Vst3FactoryPresets
