@@ -18,6 +18,8 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
+    # the JACK headers: the standalone application opens libjack when it runs
+    libjack-jackd2-dev
     # the renderer's loudness and true-peak meter
     libebur128-dev
 )
@@ -32,6 +34,8 @@ if [ "${1:-}" != build ]; then
         liblilv-dev libsndfile1-dev lv2-dev ardour
         hydrogen-drumkits fluidsynth fluid-soundfont-gm sox ffmpeg
         python3 python3-numpy python3-soundfile
+        # the standalone application on a real JACK server (jackd with its dummy driver)
+        jackd2
         # the editor in real windows on a virtual screen: tests, the sanitizer check, screenshots
         xvfb xauth xdotool imagemagick
         # the peers the benchmark script times next to the plug-in
