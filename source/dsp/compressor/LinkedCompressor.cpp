@@ -195,190 +195,201 @@ void LinkedCompressor::processAtLevel (const Block& block)
 template <int Channels, RatioMode Mode>
 TOLLOVANE_ALWAYS_INLINE void LinkedCompressor::processWith (const Block& block)
 {
-    auto* const* wet = block.wet;
-    auto* const* gainReduction = block.gainReduction;
-    const int numSamples = block.numSamples;
+    // The linked state and the channels' detector states in registers for the sub-block.
+    auto& linked = block.channels[0];
+    LoopState<Channels> state { linked.envelope, linked.gain, linked.previousGainReductionDb, {}, {}, {} };
+    for (int ch = 0; ch < Channels; ++ch)
+    {
+        state.meanSquare[(size_t) ch] = block.channels[ch].meanSquare;
+        state.sidechainLowpass[(size_t) ch] = block.channels[ch].sidechainLowpass;
+        state.reductionPeaks[(size_t) ch] = block.reductionPeaks[ch];
+    }
+
+    const float skipBelow = envelopeSkipLevel (block.controls, block.settings, block.numSamples);
+    if constexpr (Mode == RatioMode::standard)
+        processStandard<Channels> (block, state, skipBelow);
+    else
+        processHighRatio<Channels, Mode> (block, state, skipBelow);
+
+    linked.envelope = state.envelope;
+    linked.gain = state.gain;
+    linked.previousGainReductionDb = state.previousReduction;
+    for (int ch = 0; ch < Channels; ++ch)
+    {
+        block.channels[ch].meanSquare = state.meanSquare[(size_t) ch];
+        block.channels[ch].sidechainLowpass = state.sidechainLowpass[(size_t) ch];
+        block.reductionPeaks[ch] = state.reductionPeaks[(size_t) ch];
+    }
+}
+
+// One sample of the detector and the envelope; in "ALL IN" x is taken after the gain.
+template <int Channels, RatioMode Mode>
+TOLLOVANE_ALWAYS_INLINE LinkedCompressor::Detection LinkedCompressor::detectAndFollow (const Block& block,
+                                                                                      LoopState<Channels>& state, int i)
+{
     const auto& controls = block.controls;
-    const auto& settings = block.settings;
-    auto* channels = block.channels;
-    auto* reductionPeaks = block.reductionPeaks;
-    const auto& model = settings.model;
-    const bool unity = settings.unsmoothedRatio <= unityRatio;
-    const float skipBelow = envelopeSkipLevel (controls, settings, numSamples);
+    const auto& model = block.settings.model;
+    updateCachedCoefficients (controls.attackMs[i] * model.attackScale, controls.releaseMs[i] * model.releaseScale);
+
+    // The high-pass works on the rectified signal: it blends the level with its part above a
+    // one-pole low-pass, growing to 35 % level plus 75 % excess at 300 Hz.
+    const float sidechainHz = controls.sidechainHz[i];
+    const bool sidechainActive = sidechainHz > sidechainOffHz;
+    if (sidechainActive)
+        updateSidechainCoefficient (sidechainHz);
+    const float h = clamp01 (sidechainHz / fullSidechainHz);
+    const float p = sidechainLowpassCoefficient;
     const float r = rmsCoefficient;
 
-    // The linked state in registers for the sub-block; per-channel detector states likewise.
-    auto& linked = channels[0];
-    float envelope = linked.envelope, gain = linked.gain, previousReduction = linked.previousGainReductionDb;
-    float meanSquare[(size_t) Channels], sidechainLowpass[(size_t) Channels], peaks[(size_t) Channels];
+    Detection detection { 0.0f, 0.0f, 0.0f, 0.0f, attackCoefficient, 0.0f };
     for (int ch = 0; ch < Channels; ++ch)
     {
-        meanSquare[ch] = channels[ch].meanSquare;
-        sidechainLowpass[ch] = channels[ch].sidechainLowpass;
-        peaks[ch] = reductionPeaks[ch];
-    }
+        float x = block.wet[ch][i];
+        if constexpr (Mode == RatioMode::allIn)
+            x *= state.gain;
 
-    // One sample of the detector and the envelope; in "ALL IN" x is taken after the gain.
-    const auto detectAndFollow = [&] (int i, float linkedGain)
-    {
-        updateCachedCoefficients (controls.attackMs[i] * model.attackScale, controls.releaseMs[i] * model.releaseScale);
-
-        // The high-pass works on the rectified signal: it blends the level with its part above a
-        // one-pole low-pass, growing to 35 % level plus 75 % excess at 300 Hz.
-        const float sidechainHz = controls.sidechainHz[i];
-        const bool sidechainActive = sidechainHz > sidechainOffHz;
+        auto& meanSquare = state.meanSquare[(size_t) ch];
+        auto& sidechainLowpass = state.sidechainLowpass[(size_t) ch];
+        const float a = std::min (std::abs (x), detectorInputCeiling);
+        float d = a;
         if (sidechainActive)
-            updateSidechainCoefficient (sidechainHz);
-        const float h = clamp01 (sidechainHz / fullSidechainHz);
-        const float p = sidechainLowpassCoefficient;
-
-        Detection detection { 0.0f, 0.0f, 0.0f, 0.0f, attackCoefficient, 0.0f };
-        for (int ch = 0; ch < Channels; ++ch)
         {
-            float x = wet[ch][i];
-            if constexpr (Mode == RatioMode::allIn)
-                x *= linkedGain;
-
-            const float a = std::min (std::abs (x), detectorInputCeiling);
-            float d = a;
-            if (sidechainActive)
-            {
-                sidechainLowpass[ch] = p * sidechainLowpass[ch] + (1.0f - p) * a;
-                d = std::max ((1.0f - sidechainLevelCut * h) * a
-                                  + sidechainExcessShare * h * std::max (a - sidechainLowpass[ch], 0.0f),
-                              0.0f);
-            }
-
-            meanSquare[ch] = r * meanSquare[ch] + (1.0f - r) * d * d;
-            if (settings.rmsDetector)
-                d = std::sqrt (std::max (meanSquare[ch], 0.0f));
-            d *= model.detectorGain;
-
-            detection.rectifiedPeak = std::max (detection.rectifiedPeak, a);
-            detection.largestMeanSquare = std::max (detection.largestMeanSquare, meanSquare[ch]);
-            detection.level = std::max (detection.level, d);
+            sidechainLowpass = p * sidechainLowpass + (1.0f - p) * a;
+            d = std::max ((1.0f - sidechainLevelCut * h) * a + sidechainExcessShare * h * std::max (a - sidechainLowpass, 0.0f),
+                          0.0f);
         }
 
-        // Louder programme, longer release: 70 ms at silence, 970 ms at full scale, before scaling.
-        detection.releaseCoefficient =
-            settings.autoRelease
-                ? coefficientForMs (std::max ((autoReleaseMs + autoReleaseMsPerLevel * detection.level) * model.releaseScale,
-                                              minimumTimeMs))
-                : releaseCoefficient;
+        meanSquare = r * meanSquare + (1.0f - r) * d * d;
+        if (block.settings.rmsDetector)
+            d = std::sqrt (std::max (meanSquare, 0.0f));
+        d *= model.detectorGain;
 
-        const float envelopeCoefficient = envelope < detection.level ? attackCoefficient : detection.releaseCoefficient;
-        envelope += (1.0f - envelopeCoefficient) * (detection.level - envelope);
-        detection.envelope = envelope;
-        return detection;
-    };
-
-    const auto standardReduction = [&] (int i, float levelDbValue)
-    {
-        return controls.ratio[i] <= unityRatio
-                   ? 0.0f
-                   : staticGainReductionDb (levelDbValue, controls.thresholdDb[i] + model.thresholdOffsetDb,
-                                            std::max (model.widestKneeDb, 0.0f),
-                                            std::max (controls.ratio[i], 1.0f));
-    };
-
-    const auto applyGain = [&] (int i, float applied, float reductionDb)
-    {
-        const float colourReduction = unity ? 0.0f : std::max (applied, reductionDb);
-        for (int ch = 0; ch < Channels; ++ch)
-        {
-            wet[ch][i] *= gain;
-            gainReduction[ch][i] = colourReduction;
-            peaks[ch] = std::max (peaks[ch], applied);
-        }
-        previousReduction = colourReduction;
-    };
-
-    const auto smoothGain = [&] (float targetGain, float attack, float release)
-    {
-        const float gainCoefficient = targetGain < gain ? attack : release;
-        gain += (1.0f - gainCoefficient) * (targetGain - gain);
-    };
-
-    if constexpr (Mode != RatioMode::standard)
-    {
-        // The "99:1" and "ALL IN" stages feed the reduction of each sample into the next: one
-        // loop, every step waiting on the one before ("ALL IN" also detects after the gain).
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto detection = detectAndFollow (i, gain);
-            const float levelDbValue = detection.envelope < skipBelow ? levelFloorDb : levelDb (detection.envelope);
-            float reductionDb = 0.0f;
-            if (unity)
-            {
-                gain = 1.0f;
-            }
-            else
-            {
-                const auto outcome = highRatioEngine.process (
-                    Mode, { detection.rectifiedPeak, detection.largestMeanSquare, detection.level, levelDbValue,
-                            controls.thresholdDb[i] + model.thresholdOffsetDb, controls.ratio[i],
-                            std::max (controls.ratio[i], 1.0f), controls.attackMs[i],
-                            controls.releaseMs[i] * model.releaseScale, previousReduction });
-                reductionDb = outcome.targetReductionDb;
-                smoothGain (exactlyEqual (reductionDb, 0.0f) ? 1.0f : gainOf (reductionDb), detection.attackCoefficient,
-                            outcome.releaseCoefficient);
-            }
-            applyGain (i, unity ? 0.0f : appliedOf (gain), reductionDb);
-        }
-    }
-    else
-    {
-        // In the standard engine nothing but the gain itself depends on the previous sample: the
-        // detector and the envelope of a stretch of samples first, then their levels and target
-        // gains, each logarithm and power independent of the others and taken a vector at a time,
-        // then the gain, which only waits on itself, then the applied reduction, a vector at a
-        // time again. Same kernels, same arithmetic per sample.
-        static_assert (chunkLength % simd::lanes == 0);
-        for (int start = 0; start < numSamples; start += chunkLength)
-        {
-            const int length = std::min (chunkLength, numSamples - start);
-            for (int j = 0; j < length; ++j)
-                detections[(size_t) j] = detectAndFollow (start + j, gain);
-
-            if (unity)
-            {
-                gain = 1.0f;
-                for (int j = 0; j < length; ++j)
-                    applyGain (start + j, 0.0f, 0.0f);
-                continue;
-            }
-
-            // Each array holds one quantity after another, so the passes take no more memory than
-            // before: the envelopes wait in gains, their levels in reductions.
-            for (int j = 0; j < length; ++j)
-                gains[(size_t) j] = detections[(size_t) j].envelope;
-            convertBody<Conversion::levelDb> (gains.data(), reductions.data(), length, skipBelow);
-            for (int j = 0; j < length; ++j)
-                reductions[(size_t) j] = standardReduction (start + j, reductions[(size_t) j]);
-            convertBody<Conversion::gainOfReduction> (reductions.data(), targetGains.data(), length, 0.0f);
-            for (int j = 0; j < length; ++j)
-            {
-                smoothGain (targetGains[(size_t) j], detections[(size_t) j].attackCoefficient,
-                            detections[(size_t) j].releaseCoefficient);
-                gains[(size_t) j] = gain;
-            }
-            auto& appliedReductions = targetGains; // spent
-            convertBody<Conversion::appliedReductionDb> (gains.data(), appliedReductions.data(), length, 0.0f);
-            for (int j = 0; j < length; ++j)
-            {
-                gain = gains[(size_t) j];
-                applyGain (start + j, appliedReductions[(size_t) j], reductions[(size_t) j]);
-            }
-        }
+        detection.rectifiedPeak = std::max (detection.rectifiedPeak, a);
+        detection.largestMeanSquare = std::max (detection.largestMeanSquare, meanSquare);
+        detection.level = std::max (detection.level, d);
     }
 
-    linked.envelope = envelope;
-    linked.gain = gain;
-    linked.previousGainReductionDb = previousReduction;
+    // Louder programme, longer release: 70 ms at silence, 970 ms at full scale, before scaling.
+    detection.releaseCoefficient =
+        block.settings.autoRelease
+            ? coefficientForMs (std::max ((autoReleaseMs + autoReleaseMsPerLevel * detection.level) * model.releaseScale,
+                                          minimumTimeMs))
+            : releaseCoefficient;
+
+    const float envelopeCoefficient = state.envelope < detection.level ? attackCoefficient : detection.releaseCoefficient;
+    state.envelope += (1.0f - envelopeCoefficient) * (detection.level - state.envelope);
+    detection.envelope = state.envelope;
+    return detection;
+}
+
+// The gain moves toward its target: with the attack coefficient while it falls, the release
+// coefficient while it rises.
+TOLLOVANE_ALWAYS_INLINE void LinkedCompressor::smoothGain (float& gain, float targetGain, float attack, float release)
+{
+    const float gainCoefficient = targetGain < gain ? attack : release;
+    gain += (1.0f - gainCoefficient) * (targetGain - gain);
+}
+
+// The gain on sample i of every channel; the colour stage reads the reduction, the meters the
+// applied reduction.
+template <int Channels>
+TOLLOVANE_ALWAYS_INLINE void LinkedCompressor::applyGain (const Block& block, LoopState<Channels>& state, int i,
+                                                          float gain, float appliedDb, float targetDb)
+{
+    const bool unity = block.settings.unsmoothedRatio <= unityRatio;
+    const float colourReductionDb = unity ? 0.0f : std::max (appliedDb, targetDb);
     for (int ch = 0; ch < Channels; ++ch)
     {
-        channels[ch].meanSquare = meanSquare[ch];
-        channels[ch].sidechainLowpass = sidechainLowpass[ch];
-        reductionPeaks[ch] = peaks[ch];
+        block.wet[ch][i] *= gain;
+        block.gainReduction[ch][i] = colourReductionDb;
+        state.reductionPeaks[(size_t) ch] = std::max (state.reductionPeaks[(size_t) ch], appliedDb);
+    }
+    state.previousReduction = colourReductionDb;
+}
+
+// The "99:1" and "ALL IN" stages feed the reduction of each sample into the next: one loop, every
+// step waiting on the one before ("ALL IN" also detects after the gain).
+template <int Channels, RatioMode Mode>
+TOLLOVANE_ALWAYS_INLINE void LinkedCompressor::processHighRatio (const Block& block, LoopState<Channels>& state,
+                                                                 float skipBelow)
+{
+    const auto& controls = block.controls;
+    const auto& model = block.settings.model;
+    const bool unity = block.settings.unsmoothedRatio <= unityRatio;
+
+    for (int i = 0; i < block.numSamples; ++i)
+    {
+        const auto detection = detectAndFollow<Channels, Mode> (block, state, i);
+        if (unity)
+        {
+            state.gain = 1.0f;
+            applyGain (block, state, i, state.gain, 0.0f, 0.0f);
+            continue;
+        }
+
+        const float levelDbValue = detection.envelope < skipBelow ? levelFloorDb : levelDb (detection.envelope);
+        const auto outcome = highRatioEngine.process (
+            Mode, { detection.rectifiedPeak, detection.largestMeanSquare, detection.level, levelDbValue,
+                    controls.thresholdDb[i] + model.thresholdOffsetDb, controls.ratio[i], std::max (controls.ratio[i], 1.0f),
+                    controls.attackMs[i], controls.releaseMs[i] * model.releaseScale, state.previousReduction });
+        const float targetDb = outcome.targetReductionDb;
+        smoothGain (state.gain, exactlyEqual (targetDb, 0.0f) ? 1.0f : gainOf (targetDb), detection.attackCoefficient,
+                    outcome.releaseCoefficient);
+        applyGain (block, state, i, state.gain, appliedOf (state.gain), targetDb);
+    }
+}
+
+// In the standard engine nothing but the gain itself depends on the previous sample: the detector
+// and the envelope of a stretch of samples first, then their levels and target gains, each
+// logarithm and power independent of the others and taken a vector at a time, then the gain, which
+// only waits on itself, then the applied reduction, a vector at a time again. Same kernels, same
+// arithmetic per sample.
+template <int Channels>
+TOLLOVANE_ALWAYS_INLINE void LinkedCompressor::processStandard (const Block& block, LoopState<Channels>& state,
+                                                                float skipBelow)
+{
+    static_assert (chunkLength % simd::lanes == 0);
+    const auto& controls = block.controls;
+    const auto& model = block.settings.model;
+    const bool unity = block.settings.unsmoothedRatio <= unityRatio;
+    const float kneeDb = std::max (model.widestKneeDb, 0.0f);
+
+    for (int start = 0; start < block.numSamples; start += chunkLength)
+    {
+        const int length = std::min (chunkLength, block.numSamples - start);
+        for (int j = 0; j < length; ++j)
+        {
+            detections[(size_t) j] = detectAndFollow<Channels, RatioMode::standard> (block, state, start + j);
+            envelopes[(size_t) j] = detections[(size_t) j].envelope;
+        }
+
+        if (unity)
+        {
+            state.gain = 1.0f;
+            for (int j = 0; j < length; ++j)
+                applyGain (block, state, start + j, state.gain, 0.0f, 0.0f);
+            continue;
+        }
+
+        convertBody<Conversion::levelDb> (envelopes.data(), levelsDb.data(), length, skipBelow);
+        for (int j = 0; j < length; ++j)
+        {
+            const int i = start + j;
+            targetReductionsDb[(size_t) j] =
+                controls.ratio[i] <= unityRatio
+                    ? 0.0f
+                    : staticGainReductionDb (levelsDb[(size_t) j], controls.thresholdDb[i] + model.thresholdOffsetDb, kneeDb,
+                                             std::max (controls.ratio[i], 1.0f));
+        }
+        convertBody<Conversion::gainOfReduction> (targetReductionsDb.data(), targetGains.data(), length, 0.0f);
+        for (int j = 0; j < length; ++j)
+        {
+            smoothGain (state.gain, targetGains[(size_t) j], detections[(size_t) j].attackCoefficient,
+                        detections[(size_t) j].releaseCoefficient);
+            gains[(size_t) j] = state.gain;
+        }
+        convertBody<Conversion::appliedReductionDb> (gains.data(), appliedReductionsDb.data(), length, 0.0f);
+        for (int j = 0; j < length; ++j)
+            applyGain (block, state, start + j, gains[(size_t) j], appliedReductionsDb[(size_t) j], targetReductionsDb[(size_t) j]);
     }
 }

@@ -101,14 +101,33 @@ private:
         float* reductionPeaks;
     };
 
+    // The compressor's state over one sub-block, held in registers: the linked envelope, gain and
+    // previous reduction, and each channel's detector states and largest applied reduction.
+    template <int Channels>
+    struct LoopState
+    {
+        float envelope, gain, previousReduction;
+        std::array<float, (size_t) Channels> meanSquare, sidechainLowpass, reductionPeaks;
+    };
+
     // The loop of one engine for one channel count. processAtLevel builds it once per
     // instruction-set level: the same arithmetic at every level, but the vectors of the standard
     // engine's conversions fill the wider registers, and the scalar code of the other engines
     // loses the false dependencies of the older encoding.
     template <int Channels, RatioMode Mode>
-    void processWith (const Block& block);
-    template <int Channels, RatioMode Mode>
     void processAtLevel (const Block& block);
+    template <int Channels, RatioMode Mode>
+    void processWith (const Block& block);
+    template <int Channels>
+    void processStandard (const Block& block, LoopState<Channels>& state, float skipBelow);
+    template <int Channels, RatioMode Mode>
+    void processHighRatio (const Block& block, LoopState<Channels>& state, float skipBelow);
+
+    template <int Channels, RatioMode Mode>
+    Detection detectAndFollow (const Block& block, LoopState<Channels>& state, int i);
+    template <int Channels>
+    static void applyGain (const Block& block, LoopState<Channels>& state, int i, float gain, float appliedDb, float targetDb);
+    static void smoothGain (float& gain, float targetGain, float attack, float release);
 
     static float levelDbOf (float envelope);
     static float gainOfReduction (float reductionDb);
@@ -137,7 +156,8 @@ private:
     Remembered<gainOfReduction> gainOf;
     Remembered<appliedReductionDb> appliedOf;
 
-    // Per sample of a stretch, between the passes of the feed-forward engines.
+    // Per sample of a stretch of the standard engine, between its passes: one array per quantity.
     std::array<Detection, chunkLength> detections {};
-    std::array<float, chunkLength> reductions {}, targetGains {}, gains {};
+    alignas (64) std::array<float, chunkLength> envelopes {}, levelsDb {}, targetReductionsDb {}, targetGains {}, gains {},
+        appliedReductionsDb {};
 };
