@@ -273,6 +273,45 @@ def compare(reference_path, other_path, max_peak, max_rms_db, label="output"):
 
 
 # ---------------------------------------------------------------------------------------------
+# The editor in a host's window, on an X display.
+
+# Widgets, meters and texts cover the rest of the editor's background picture.
+MIN_BACKGROUND_SHARE = 0.6
+BACKGROUND_LEVELS = 4
+MAX_RED_SHARE = 0.001
+
+
+def read_ppm(path):
+    """An 8-bit PPM picture, as rows of RGB."""
+    with open(path, "rb") as f:
+        magic, size, depth, pixels = f.read().split(b"\n", 3)
+    width, height = map(int, size.split())
+    if magic != b"P6" or depth != b"255":
+        sys.exit(f"{path} is not an 8-bit PPM")
+    return np.frombuffer(pixels, dtype=np.uint8).reshape(height, width, 3).astype(int)
+
+
+def editor_picture_failures(picture, source_dir, work):
+    """Whether a picture of the editor's window shows the editor: most of it the editor's background
+    picture, and none of it a wrapper's red backdrop, which shows where the editor does not cover it."""
+    background = os.path.join(work, "background.ppm")
+    run(["convert", os.path.join(source_dir, "assets", "tollovanebg.png"), "-background", "black", "-flatten",
+         background])
+    panel = read_ppm(background)
+    if picture.shape != panel.shape:
+        return [f"the window shows {picture.shape[1]}x{picture.shape[0]} pixels"]
+    share = (np.abs(picture - panel).max(axis=2) <= BACKGROUND_LEVELS).mean()
+    red = ((picture[:, :, 0] > 200) & (picture[:, :, 1] < 50) & (picture[:, :, 2] < 50)).mean()
+    print(f"the editor's background shows in {100 * share:.1f} % of the window, red in {100 * red:.2f} %")
+    failures = []
+    if share < MIN_BACKGROUND_SHARE:
+        failures.append(f"the editor's background shows in only {100 * share:.1f} % of the window")
+    if red > MAX_RED_SHARE:
+        failures.append(f"the wrapper's red backdrop shows in {100 * red:.2f} % of the window")
+    return failures
+
+
+# ---------------------------------------------------------------------------------------------
 # The plug-in's state as the hosts store it: JUCE's blob ("VC2!", length, XML, zero byte), kept by
 # the LV2 wrapper in JUCE's own base-64 text and by the VST3 wrapper followed by private data.
 

@@ -1,0 +1,113 @@
+"""A JACK server of a test's own: the dummy driver, so no sound card is needed, under a server name
+no other test uses; a recording of ports through jack_rec; and the server's transport, started and
+stopped as a host's transport buttons would."""
+import ctypes
+import os
+import subprocess
+import time
+
+# Synchronous: every cycle waits for the whole graph, so a cycle that runs late on a busy machine
+# makes the next one start late rather than lose a client's output. Not real-time: the machine is
+# shared, and the dummy driver keeps time on its own.
+JACKD = ["jackd", "--no-realtime", "--sync", "--timeout", "10000"]
+START_SECONDS = 20
+
+JACK_NO_START_SERVER = 0x01
+JACK_SERVER_NAME = 0x04
+
+
+class JackServer:
+    """jackd on the dummy driver while the with block runs; environment() points clients at it."""
+
+    def __init__(self, name, rate, period, log_path):
+        self.name, self.rate, self.period, self.log_path = name, rate, period, log_path
+        self.process = None
+
+    def environment(self, base=None):
+        return dict(base if base is not None else os.environ, JACK_DEFAULT_SERVER=self.name, JACK_NO_START_SERVER="1")
+
+    def __enter__(self):
+        self.log = open(self.log_path, "w")
+        self.process = subprocess.Popen(
+            [*JACKD, "--name", self.name, "-d", "dummy", "-r", str(self.rate), "-p", str(self.period)],
+            stdout=self.log, stderr=subprocess.STDOUT, env=self.environment())
+        waited = subprocess.run(["jack_wait", "--server", self.name, "--wait", "--timeout", str(START_SECONDS)],
+                                capture_output=True, text=True, env=self.environment())
+        if waited.returncode != 0 or self.process.poll() is not None:
+            self.__exit__(None, None, None)
+            raise RuntimeError(f"jackd did not start: {open(self.log_path).read()}")
+        return self
+
+    def __exit__(self, *exception):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+        return False
+
+    def ports(self):
+        listed = subprocess.run(["jack_lsp"], capture_output=True, text=True, env=self.environment())
+        return listed.stdout.split()
+
+    def wait_for_ports(self, ports, seconds):
+        deadline = time.monotonic() + seconds
+        while not set(ports) <= set(self.ports()):
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.2)
+        return True
+
+    def record(self, ports, path, seconds):
+        """Starts recording the ports into a 32-bit WAV file for the given time; returns the
+        recorder's process, which ends when the time is up."""
+        return subprocess.Popen(["jack_rec", "-f", path, "-d", str(seconds), "-b", "32", *ports],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                env=self.environment())
+
+    def start_transport(self):
+        """Moves the transport to the start and rolls it."""
+        with TransportClient(self.name) as transport:
+            transport.locate(0)
+            transport.start()
+
+    def stop_transport(self):
+        with TransportClient(self.name) as transport:
+            transport.stop()
+
+
+class TransportClient:
+    """A JACK client that only moves the server's transport (libjack through ctypes)."""
+
+    def __init__(self, server_name):
+        self.server_name = server_name
+        self.jack = ctypes.CDLL("libjack.so.0")
+        self.jack.jack_client_open.restype = ctypes.c_void_p
+        for function in ("jack_activate", "jack_client_close", "jack_transport_start", "jack_transport_stop"):
+            getattr(self.jack, function).argtypes = [ctypes.c_void_p]
+        self.jack.jack_transport_locate.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
+
+    def __enter__(self):
+        status = ctypes.c_int(0)
+        self.client = self.jack.jack_client_open(b"transport", JACK_NO_START_SERVER | JACK_SERVER_NAME,
+                                                 ctypes.byref(status), self.server_name.encode())
+        if not self.client:
+            raise RuntimeError(f"cannot open a JACK client on {self.server_name} (status {status.value:#x})")
+        self.jack.jack_activate(self.client)
+        return self
+
+    def __exit__(self, *exception):
+        self.jack.jack_client_close(self.client)
+        return False
+
+    def locate(self, frame):
+        self.jack.jack_transport_locate(self.client, frame)
+
+    def start(self):
+        self.jack.jack_transport_start(self.client)
+
+    def stop(self):
+        self.jack.jack_transport_stop(self.client)
