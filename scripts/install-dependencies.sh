@@ -32,6 +32,9 @@ if [ "${1:-}" != build ]; then
         liblilv-dev libsndfile1-dev lv2-dev ardour
         hydrogen-drumkits fluidsynth fluid-soundfont-gm sox ffmpeg
         python3 python3-numpy python3-soundfile
+        # Qtractor as a host on a JACK server of the test's own (jackd2 brings jack_rec and
+        # jack_wait), and jalv, the LV2 host the generic controls are checked in
+        qtractor jackd2 jalv
         # the editor in real windows on a virtual screen: tests, the sanitizer check, screenshots
         xvfb xauth xdotool imagemagick
         # the peers the benchmark script times next to the plug-in

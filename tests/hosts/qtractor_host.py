@@ -34,6 +34,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "hosting"))
 import hostlib  # noqa: E402
 import jackhost  # noqa: E402
 
+SERVER_NAME = "tollovane-qtractor"
 PERIOD = 512
 MATERIAL_SECONDS = 4.0
 # Away from the defaults, with the colour stage, width, mix and side-chain filter all in play.
@@ -311,16 +312,19 @@ def main():
     session = write_session(os.path.join(work, "tollovane.qtr"), args.format, args.build_dir, source, SETTINGS)
 
     home = fresh_home(work)
-    server_name = f"tollovane-qtractor-{os.getpid()}"
     failures = []
-    with jackhost.JackServer(server_name, hostlib.RATE, PERIOD, os.path.join(work, "jackd.log")) as server:
+    with jackhost.JackServer(SERVER_NAME, hostlib.RATE, PERIOD, os.path.join(work, "jackd.log")) as server:
         env = qtractor_environment(server.environment(), args.format, args.build_dir, args.seq_standin, home)
         log = open(os.path.join(work, "qtractor.log"), "w")
-        qtractor = subprocess.Popen(["qtractor", session], stdout=log, stderr=subprocess.STDOUT, env=env)
+        qtractor = subprocess.Popen(["qtractor", session], stdout=log, stderr=subprocess.STDOUT, env=env,
+                                    preexec_fn=jackhost.ending_with_this_process(signal.SIGKILL))
         try:
             failures = run_session(server, qtractor, env, work, args.source_dir, source, reference)
         finally:
             alive = qtractor.poll() is None
+            # The server first: it tells Qtractor it is going and ends at once, where a server whose
+            # client was killed waits for it, cycle after cycle, until the client timeout.
+            server.stop()
             stop(qtractor)
             log.close()
         if not alive:

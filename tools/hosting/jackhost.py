@@ -3,6 +3,7 @@ no other test uses; a recording of ports through jack_rec; and the server's tran
 stopped as a host's transport buttons would."""
 import ctypes
 import os
+import signal
 import subprocess
 import time
 
@@ -11,17 +12,30 @@ import time
 # shared, and the dummy driver keeps time on its own.
 JACKD = ["jackd", "--no-realtime", "--sync", "--timeout", "10000"]
 START_SECONDS = 20
+STOP_SECONDS = 10
 
 JACK_NO_START_SERVER = 0x01
 JACK_SERVER_NAME = 0x04
+PR_SET_PDEATHSIG = 1
+
+
+def ending_with_this_process(signal_number=signal.SIGTERM):
+    """For subprocess's preexec_fn: the child gets the signal when the test's process ends, however it
+    ends (a CTest timeout kills it), so no server or host outlives the test."""
+    libc = ctypes.CDLL(None)
+    return lambda: libc.prctl(PR_SET_PDEATHSIG, signal_number)
 
 
 class JackServer:
-    """jackd on the dummy driver while the with block runs; environment() points clients at it."""
+    """jackd on the dummy driver while the with block runs; environment() points clients at it.
+
+    Give each test a fixed name of its own, and run one at a time: JACK keeps a registry of eight
+    server names, and a server that did not end cleanly keeps its entry until a server of the same
+    name starts again. Stop the server before killing a client: a server whose client was killed
+    waits for it every cycle until the client timeout, and then does not end cleanly."""
 
     def __init__(self, name, rate, period, log_path):
         self.name, self.rate, self.period, self.log_path = name, rate, period, log_path
-        self.process = None
 
     def environment(self, base=None):
         return dict(base if base is not None else os.environ, JACK_DEFAULT_SERVER=self.name, JACK_NO_START_SERVER="1")
@@ -30,24 +44,28 @@ class JackServer:
         self.log = open(self.log_path, "w")
         self.process = subprocess.Popen(
             [*JACKD, "--name", self.name, "-d", "dummy", "-r", str(self.rate), "-p", str(self.period)],
-            stdout=self.log, stderr=subprocess.STDOUT, env=self.environment())
+            stdout=self.log, stderr=subprocess.STDOUT, env=self.environment(),
+            preexec_fn=ending_with_this_process())
         waited = subprocess.run(["jack_wait", "--server", self.name, "--wait", "--timeout", str(START_SECONDS)],
                                 capture_output=True, text=True, env=self.environment())
         if waited.returncode != 0 or self.process.poll() is not None:
-            self.__exit__(None, None, None)
+            self.stop()
             raise RuntimeError(f"jackd did not start: {open(self.log_path).read()}")
         return self
 
     def __exit__(self, *exception):
-        if self.process and self.process.poll() is None:
+        self.stop()
+        return False
+
+    def stop(self):
+        if self.process.poll() is None:
             self.process.terminate()
             try:
-                self.process.wait(timeout=10)
+                self.process.wait(timeout=STOP_SECONDS)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
         self.log.close()
-        return False
 
     def ports(self):
         listed = subprocess.run(["jack_lsp"], capture_output=True, text=True, env=self.environment())
@@ -66,7 +84,7 @@ class JackServer:
         recorder's process, which ends when the time is up."""
         return subprocess.Popen(["jack_rec", "-f", path, "-d", str(seconds), "-b", "32", *ports],
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                env=self.environment())
+                                env=self.environment(), preexec_fn=ending_with_this_process())
 
     def start_transport(self):
         """Moves the transport to the start and rolls it."""
