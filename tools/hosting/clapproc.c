@@ -11,7 +11,8 @@
  *     set before activation (-p, -v); automation (-a) as parameter events on a fixed grid of the
  *     timeline (-e), which with random blocks fall in the middle of blocks; a transport with a
  *     tempo (-T); the latency compensated (-l) as lv2proc does; the state loaded before
- *     activation (-s) and saved after processing (-S);
+ *     activation (-s), with how often the plug-in then asked the host to read the parameters'
+ *     values again, and saved after processing (-S);
  *   - opens the editor (-G SECONDS) embedded in an X11 window of its own, runs the plug-in's
  *     timers and file descriptors for that long and writes what the window shows (-P FILE.ppm).
  * The host is single-threaded: its main thread is also its audio thread while processing, and it
@@ -71,7 +72,7 @@ static bool in_audio_thread;
 static bool reactivate_on_latency_change;
 static int activation_depth, deepest_activation;
 static int misbehaviours;
-static int restart_requests, callback_requests, latency_changes, flush_requests, dirty_marks;
+static int restart_requests, callback_requests, latency_changes, flush_requests, dirty_marks, value_rescans;
 static int resize_requests;
 
 typedef struct { clap_id id; uint32_t period_ms; double due; } Timer;
@@ -111,7 +112,11 @@ static void host_latency_changed(const clap_host_t* h)
 static void host_tail_changed(const clap_host_t* h) { (void)h; }
 static void host_mark_dirty(const clap_host_t* h) { (void)h; dirty_marks++; }
 
-static void host_params_rescan(const clap_host_t* h, clap_param_rescan_flags flags) { (void)h; (void)flags; }
+static void host_params_rescan(const clap_host_t* h, clap_param_rescan_flags flags)
+{
+  (void)h;
+  if (flags & CLAP_PARAM_RESCAN_VALUES) value_rescans++;
+}
 static void host_params_clear(const clap_host_t* h, clap_id id, clap_param_clear_flags flags)
 {
   (void)h; (void)id; (void)flags;
@@ -850,7 +855,12 @@ static void process_file(const Plugin* p, const Options* o)
   const uint32_t n_in = port_in.channel_count, n_out = port_out.channel_count;
 
   const ParamTable params = read_params(p);
-  if (o->state_in) load_state(p, o->state_in);
+  int rescans_after_load = 0;
+  if (o->state_in) {
+    value_rescans = 0;
+    load_state(p, o->state_in);
+    rescans_after_load = value_rescans;
+  }
   Ramp ramps[MAX_ITEMS];
   set_values_before_activation(p, &params, o, ramps);
 
@@ -920,6 +930,7 @@ static void process_file(const Plugin* p, const Options* o)
   printf("latency     %ld frames (%s), %ld frames written\n", latency,
          o->compensate ? "compensated" : "NOT compensated: output is delayed by it", written);
   if (o->bpm > 0) printf("transport   playing at %g BPM\n", o->bpm);
+  if (o->state_in) printf("state       loaded; the host was asked to rescan the values %d times\n", rescans_after_load);
 }
 
 int main(int argc, char** argv)
