@@ -7,6 +7,11 @@ plug-in; the plug-in's editor is then opened from the track and must show the ed
 plays the material through it while the master bus is recorded. Qtractor must live through all of
 it, and the recording must be the renderer's output with the same settings.
 
+The LV2 runs behind lv2atomlog (tools/hosting/lv2atomlog.c), which logs the messages Qtractor
+exchanges with it: Qtractor asks for every value (patch:Get) when the plug-in first runs, and the
+plug-in must answer with all twelve, the session's settings among them, or Qtractor's controls
+show 0 for those it is not told.
+
 Qtractor will not start its engine without an ALSA sequencer, which a machine without sound
 hardware (a container, CI) lacks: it runs with the sequencer stand-in (tools/hosting/seqstandin.c)
 loaded, and with a JACK server on the dummy driver. It runs on the X display the test runs with
@@ -221,15 +226,32 @@ def editor_failures(editor, env, work, source_dir):
     return hostlib.editor_picture_failures(picture, source_dir, work)
 
 
-def qtractor_environment(base, plugin_format, build_dir, seq_standin, home):
+def qtractor_environment(base, plugin_format, build_dir, seq_standin, work):
+    home = fresh_home(work)
     env = dict(base, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_RUNTIME_DIR=os.path.join(home, "runtime"), LD_PRELOAD=seq_standin)
     # Qtractor finds the plug-in where it is built, and no other.
     if plugin_format == "clap":
         env["CLAP_PATH"] = os.path.dirname(hostlib.clap_plugin(build_dir))
     else:
-        env["LV2_PATH"] = hostlib.lv2_path(build_dir)
+        env.update(hostlib.atom_logging_bundle(build_dir, os.path.join(work, "lv2"), atom_log_path(work)))
     return env
+
+
+def atom_log_path(work):
+    return os.path.join(work, "atoms.log")
+
+
+def answer_failures(work):
+    """What the LV2 answered Qtractor's patch:Get with."""
+    answers = hostlib.answers_to_get(hostlib.atom_log(atom_log_path(work)))
+    if answers is None:
+        return ["Qtractor asked the LV2 for no values (no patch:Get in the log)"]
+    print(f"Qtractor asked for every value; the LV2 answered with {len(answers)}")
+    failures = [f"the LV2 did not answer Qtractor's patch:Get with {key}" for key in hostlib.PARAMETERS if key not in answers]
+    failures += [f"the LV2 answered Qtractor's patch:Get with {key} = {answers[key]}, the session holds {value}"
+                 for key, value in SETTINGS.items() if key in answers and abs(answers[key] - value) > 1e-4]
+    return failures
 
 
 def fresh_home(work):
@@ -311,15 +333,16 @@ def main():
     reference = render_reference(args.build_dir, source, work)
     session = write_session(os.path.join(work, "tollovane.qtr"), args.format, args.build_dir, source, SETTINGS)
 
-    home = fresh_home(work)
     failures = []
     with jackhost.JackServer(SERVER_NAME, hostlib.RATE, PERIOD, os.path.join(work, "jackd.log")) as server:
-        env = qtractor_environment(server.environment(), args.format, args.build_dir, args.seq_standin, home)
+        env = qtractor_environment(server.environment(), args.format, args.build_dir, args.seq_standin, work)
         log = open(os.path.join(work, "qtractor.log"), "w")
         qtractor = subprocess.Popen(["qtractor", session], stdout=log, stderr=subprocess.STDOUT, env=env,
                                     preexec_fn=jackhost.ending_with_this_process(signal.SIGKILL))
         try:
             failures = run_session(server, qtractor, env, work, args.source_dir, source, reference)
+            if args.format == "lv2":
+                failures += answer_failures(work)
         finally:
             alive = qtractor.poll() is None
             # The server first: it tells Qtractor it is going and ends at once, where a server whose

@@ -3,6 +3,8 @@ clapproc, headless Ardour sessions, and the state encodings the hosts store."""
 import argparse
 import base64
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -270,6 +272,60 @@ def compare(reference_path, other_path, max_peak, max_rms_db, label="output"):
     if max_rms_db is not None and difference_rms_db > max_rms_db:
         failures.append(f"difference {difference_rms_db:.1f} dB is above {max_rms_db} dB")
     return failures
+
+
+# ---------------------------------------------------------------------------------------------
+# The atom messages a host exchanges with the LV2, logged by lv2atomlog (tools/hosting/lv2atomlog.c).
+
+ATOM_LOG_LINE = re.compile(r"^\S+ (host->plugin|plugin->host) @-?\d+ (\w+)\{(.*)\}$")
+ATOM_LOG_PROPERTY = re.compile(r"property=<[^>]*:(\w+)>")
+ATOM_LOG_VALUE = re.compile(r"value=(\S+)\((\w+)\)")
+
+
+def atom_logging_bundle(build_dir, folder, log_path):
+    """A copy of the LV2 bundle whose plug-in binary is lv2atomlog in front of the real one; returns
+    the environment a host needs to load it (LV2_PATH and lv2atomlog's settings)."""
+    built = os.path.join(lv2_path(build_dir), "Tollovane.lv2")
+    bundle = os.path.join(folder, "Tollovane.lv2")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(bundle)
+    if os.path.exists(log_path):
+        os.remove(log_path)
+    for name in os.listdir(built):
+        if name.endswith(".ttl"):
+            shutil.copy(os.path.join(built, name), bundle)
+    os.symlink(os.path.join(built, "libTollovane.so"), os.path.join(bundle, "libTollovane.so"))
+    os.symlink(os.path.join(build_dir, "tools", "hosting", "liblv2atomlog.so"), os.path.join(bundle, "liblv2atomlog.so"))
+    manifest = os.path.join(bundle, "manifest.ttl")
+    text = open(manifest).read()
+    # The plug-in's binary is the first one named; the editor's, after it, stays the plug-in's own.
+    with open(manifest, "w") as f:
+        f.write(text.replace("lv2:binary <libTollovane.so>", "lv2:binary <liblv2atomlog.so>", 1))
+    return {"LV2_PATH": folder, "LV2_ATOM_LOG_PLUGIN": os.path.join(bundle, "libTollovane.so"),
+            "LV2_ATOM_LOG": log_path}
+
+
+def atom_log(path):
+    """The patch messages in lv2atomlog's log, in order: (direction, Get or Set, parameter id or
+    None, value or None, the value's atom type or None)."""
+    messages = []
+    for line in open(path, errors="replace") if os.path.exists(path) else []:
+        match = ATOM_LOG_LINE.match(line.strip())
+        if not match or match.group(2) not in ("Get", "Set"):
+            continue
+        prop, value = ATOM_LOG_PROPERTY.search(match.group(3)), ATOM_LOG_VALUE.search(match.group(3))
+        messages.append((match.group(1), match.group(2), prop.group(1) if prop else None,
+                         float(value.group(1)) if value else None, value.group(2) if value else None))
+    return messages
+
+
+def answers_to_get(messages):
+    """The values the plug-in sent after the host's first patch:Get for every property, by id;
+    None when the host sent no such patch:Get."""
+    for index, (direction, kind, prop, _, _) in enumerate(messages):
+        if direction == "host->plugin" and kind == "Get" and prop is None:
+            return {p: v for d, k, p, v, _ in messages[index + 1:] if d == "plugin->host" and k == "Set"}
+    return None
 
 
 # ---------------------------------------------------------------------------------------------

@@ -196,7 +196,10 @@ EXPORT const LV2_Descriptor *lv2_descriptor(uint32_t index)
     if (!real) {
         const char *path = getenv("LV2_ATOM_LOG_PLUGIN");
         void *library = path ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : NULL;
-        LV2_Descriptor_Function function = library ? (LV2_Descriptor_Function)dlsym(library, "lv2_descriptor") : NULL;
+        LV2_Descriptor_Function function = NULL;
+        /* POSIX's way to take a function from dlsym without converting an object pointer */
+        if (library)
+            *(void **)&function = dlsym(library, "lv2_descriptor");
         if (!function || !(real = function(0))) {
             fprintf(stderr, "lv2atomlog: cannot load the plug-in named by LV2_ATOM_LOG_PLUGIN (%s)\n",
                     path ? dlerror() : "not set");
