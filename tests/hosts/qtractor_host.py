@@ -262,7 +262,7 @@ def fresh_home(work):
 
 
 def stop(process):
-    """Qtractor asks whether to save on a polite request; the test has nothing to save."""
+    """Qtractor does not end on SIGTERM, and the test has nothing to save."""
     if process.poll() is None:
         process.send_signal(signal.SIGKILL)
     process.wait()
@@ -305,8 +305,8 @@ def render_reference(build_dir, source, work):
 def play_and_record(server, work, seconds):
     recording = os.path.join(work, "recorded.wav")
     recorder = server.record(MASTER_OUTPUTS, recording, seconds)
-    # jack_rec connects its ports as it starts; the transport rolls after that.
-    time.sleep(0.5)
+    if not recorder:
+        return None
     server.start_transport()
     try:
         output, _ = recorder.communicate(timeout=seconds + 30)

@@ -13,6 +13,7 @@ import time
 JACKD = ["jackd", "--no-realtime", "--sync", "--timeout", "10000"]
 START_SECONDS = 20
 STOP_SECONDS = 10
+RECORDER_CLIENT = "jackrec"
 
 JACK_NO_START_SERVER = 0x01
 JACK_SERVER_NAME = 0x04
@@ -79,12 +80,34 @@ class JackServer:
             time.sleep(0.2)
         return True
 
+    def connections(self):
+        """Each port's connections, as jack_lsp -c lists them."""
+        listed = subprocess.run(["jack_lsp", "-c"], capture_output=True, text=True, env=self.environment())
+        connected, port = {}, None
+        for line in listed.stdout.splitlines():
+            if line.startswith((" ", "\t")):
+                connected.setdefault(port, []).append(line.strip())
+            else:
+                port = line.strip()
+                connected.setdefault(port, [])
+        return connected
+
     def record(self, ports, path, seconds):
-        """Starts recording the ports into a 32-bit WAV file for the given time; returns the
-        recorder's process, which ends when the time is up."""
-        return subprocess.Popen(["jack_rec", "-f", path, "-d", str(seconds), "-b", "32", *ports],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                env=self.environment(), preexec_fn=ending_with_this_process())
+        """Records the ports into a 32-bit WAV file for the given time: returns jack_rec's process,
+        which ends when the time is up, once every port is connected to it, or None when they are
+        not within START_SECONDS."""
+        recorder = subprocess.Popen(["jack_rec", "-f", path, "-d", str(seconds), "-b", "32", *ports],
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                    env=self.environment(), preexec_fn=ending_with_this_process())
+        deadline = time.monotonic() + START_SECONDS
+        while recorder.poll() is None and time.monotonic() < deadline:
+            connected = self.connections()
+            if all(any(c.startswith(RECORDER_CLIENT + ":") for c in connected.get(port, [])) for port in ports):
+                return recorder
+            time.sleep(0.1)
+        recorder.kill()
+        recorder.wait()
+        return None
 
     def start_transport(self):
         """Moves the transport to the start and rolls it."""
