@@ -8,7 +8,8 @@
  * - events sent are dropped; none ever arrives (the poll descriptor is a pipe nobody writes to);
  * - subscriptions to other clients' ports fail, as for a device that is not there.
  * The rest of libasound (MIDI event encoding, timers) stays the real one.
- * Set TOLLOVANE_SEQ_STANDIN_LOG to a file name to log every call to it, one line per call. */
+ * Set TOLLOVANE_SEQ_STANDIN_LOG to a file name to log, one line each, the calls that set the client
+ * up: opening it, its name, its ports, its queue and the subscriptions asked for. */
 #define _GNU_SOURCE
 #include <alsa/asoundlib.h>
 #include <errno.h>
