@@ -1,7 +1,7 @@
 #include "KernelAccuracy.h"
 #include "VectorBatch.h"
-#include "dsp/FastMath.h"
-#include "dsp/VectorMath.h"
+#include "dsp/maths/FastMath.h"
+#include "dsp/maths/VectorMath.h"
 
 #include <benchmark/benchmark.h>
 

@@ -26,8 +26,13 @@ function(tollovane_patched_copy name source destination)
     endif()
 
     message(STATUS "Copying ${source} to ${destination} and applying patches/${name}")
+    # A plain copy, not file(COPY): the copied files must be newer than anything built from an
+    # earlier copy, or a patch taken away would leave its objects looking up to date.
     file(REMOVE_RECURSE "${destination}")
-    file(COPY "${source}/" DESTINATION "${destination}" PATTERN ".git" EXCLUDE)
+    get_filename_component(parent "${destination}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    execute_process(COMMAND cp -R "${source}" "${destination}" COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${destination}/.git")
     foreach(patch ${patches})
         execute_process(
             COMMAND "${TOLLOVANE_PATCH_PROGRAM}" --forward --batch --silent -p1 -i "${patch}"

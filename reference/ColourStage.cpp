@@ -1,9 +1,9 @@
 #include "ColourStage.h"
 
-#include "dsp/Clamp.h"
-#include "dsp/ColourFilters.h"
+#include "dsp/maths/Clamp.h"
+#include "dsp/colour/ColourFilters.h"
 #include "dsp/EngineModel.h"
-#include "dsp/FloatComparison.h"
+#include "dsp/maths/FloatComparison.h"
 
 #include <cmath>
 

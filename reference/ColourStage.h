@@ -2,8 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/DoubleBiquad.h"
-#include "dsp/MathKernels.h"
+#include "dsp/colour/DoubleBiquad.h"
+#include "dsp/maths/MathKernels.h"
 #include "dsp/RatioMode.h"
 #include "HarmonicGlue.h"
 

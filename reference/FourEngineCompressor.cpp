@@ -1,8 +1,8 @@
 #include "FourEngineCompressor.h"
 
-#include "dsp/Clamp.h"
-#include "dsp/FloatComparison.h"
-#include "dsp/StaticCurve.h"
+#include "dsp/maths/Clamp.h"
+#include "dsp/maths/FloatComparison.h"
+#include "dsp/compressor/StaticCurve.h"
 
 #include <cmath>
 

@@ -7,8 +7,8 @@
 #include "TruePeakLimiter.h"
 #include "dsp/EngineChannelState.h"
 #include "dsp/EngineModel.h"
-#include "dsp/HighRatioEngine.h"
-#include "dsp/MathKernels.h"
+#include "dsp/compressor/HighRatioEngine.h"
+#include "dsp/maths/MathKernels.h"
 #include "dsp/MeterScale.h"
 #include "dsp/ParameterSnapshot.h"
 

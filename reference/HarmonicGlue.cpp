@@ -1,6 +1,6 @@
 #include "HarmonicGlue.h"
 
-#include "dsp/ColourFilters.h"
+#include "dsp/colour/ColourFilters.h"
 
 #include <cmath>
 

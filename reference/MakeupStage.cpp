@@ -1,8 +1,8 @@
 #include "MakeupStage.h"
 
-#include "dsp/Clamp.h"
+#include "dsp/maths/Clamp.h"
 #include "dsp/EngineModel.h"
-#include "dsp/FloatComparison.h"
+#include "dsp/maths/FloatComparison.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "dsp/MathKernels.h"
+#include "dsp/maths/MathKernels.h"
 #include "dsp/RatioMode.h"
 
 // The straightforward implementation, kept as the oracle that the optimised engine in source/dsp

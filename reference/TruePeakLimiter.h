@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "dsp/TruePeakDetector.h"
+#include "dsp/limiter/TruePeakDetector.h"
 
 #include <array>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "DryWetMix.h"
 
-#include "Clamp.h"
+#include "dsp/maths/Clamp.h"
 
 namespace
 {

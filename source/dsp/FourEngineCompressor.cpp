@@ -1,6 +1,6 @@
 #include "FourEngineCompressor.h"
 
-#include "Clamp.h"
+#include "dsp/maths/Clamp.h"
 
 #include <cmath>
 

@@ -2,15 +2,15 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "ColourStage.h"
+#include "dsp/colour/ColourStage.h"
 #include "DryWetMix.h"
 #include "EngineChannelState.h"
 #include "EngineModel.h"
-#include "LinkedCompressor.h"
+#include "dsp/compressor/LinkedCompressor.h"
 #include "MakeupStage.h"
 #include "MeterScale.h"
 #include "ParameterSnapshot.h"
-#include "TruePeakLimiter.h"
+#include "dsp/limiter/TruePeakLimiter.h"
 
 #include <vector>
 

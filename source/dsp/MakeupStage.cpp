@@ -1,9 +1,9 @@
 #include "MakeupStage.h"
 
-#include "Clamp.h"
+#include "dsp/maths/Clamp.h"
 #include "EngineModel.h"
-#include "FloatComparison.h"
-#include "MathKernels.h"
+#include "dsp/maths/FloatComparison.h"
+#include "dsp/maths/MathKernels.h"
 
 #include <cmath>
 #include <limits>

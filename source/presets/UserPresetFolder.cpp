@@ -3,7 +3,7 @@
 #include "Parameters.h"
 #include "StateDocument.h"
 #include "TollovaneFactoryPresets.h"
-#include "dsp/FloatComparison.h"
+#include "dsp/maths/FloatComparison.h"
 
 #include <cmath>
 #include <set>

@@ -1,6 +1,6 @@
 #include "DrawingHelpers.h"
 
-#include "dsp/FloatComparison.h"
+#include "dsp/maths/FloatComparison.h"
 
 namespace
 {

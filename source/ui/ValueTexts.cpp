@@ -1,7 +1,7 @@
 #include "ValueTexts.h"
 
 #include "Parameters.h"
-#include "dsp/FloatComparison.h"
+#include "dsp/maths/FloatComparison.h"
 #include "dsp/MeterScale.h"
 
 #include <cmath>

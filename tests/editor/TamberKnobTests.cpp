@@ -1,5 +1,5 @@
 #include "ImageProbe.h"
-#include "dsp/FloatComparison.h"
+#include "dsp/maths/FloatComparison.h"
 
 #include "ui/TamberKnob.h"
 

@@ -1,7 +1,7 @@
 #include "SimdLevelNames.h"
-#include "dsp/ColourShaper.h"
-#include "dsp/ColourStage.h"
-#include "dsp/VectorMath.h"
+#include "dsp/colour/ColourShaper.h"
+#include "dsp/colour/ColourStage.h"
+#include "dsp/maths/VectorMath.h"
 #include "reference/ColourStage.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "EngineHarness.h"
 
-#include "dsp/HighRatioEngine.h"
-#include "dsp/StaticCurve.h"
+#include "dsp/compressor/HighRatioEngine.h"
+#include "dsp/compressor/StaticCurve.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "KernelAccuracy.h"
-#include "dsp/FastMath.h"
+#include "dsp/maths/FastMath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/HalfBandOversampler.h"
+#include "dsp/colour/HalfBandOversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #include "DemoSignal.h"
 #include "SimdLevelNames.h"
-#include "dsp/TruePeakLimiter.h"
+#include "dsp/limiter/TruePeakLimiter.h"
 #include "reference/TruePeakLimiter.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "dsp/FloatComparison.h"
-#include "dsp/TruePeakLimiter.h"
+#include "dsp/maths/FloatComparison.h"
+#include "dsp/limiter/TruePeakLimiter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "DemoSignal.h"
 #include "SimdLevelNames.h"
-#include "dsp/TruePeakDetector.h"
+#include "dsp/limiter/TruePeakDetector.h"
 
 #include <gtest/gtest.h>
 

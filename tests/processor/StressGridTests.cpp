@@ -1,5 +1,5 @@
 #include "ProcessorHarness.h"
-#include "dsp/FloatComparison.h"
+#include "dsp/maths/FloatComparison.h"
 
 #include <gtest/gtest.h>
 

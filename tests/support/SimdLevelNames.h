@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/SimdLevel.h"
+#include "dsp/maths/SimdLevel.h"
 
 #include <algorithm>
 #include <ostream>

@@ -2,7 +2,7 @@
 #include "Lv2FactoryPresets.h"
 #include "Lv2Turtle.h"
 
-#include "dsp/FloatComparison.h"
+#include "dsp/maths/FloatComparison.h"
 #include "presets/TollovaneFactoryPresets.h"
 
 #include <iterator>

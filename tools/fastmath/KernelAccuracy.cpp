@@ -1,8 +1,8 @@
 #include "KernelAccuracy.h"
 
 #include "VectorBatch.h"
-#include "dsp/FastMath.h"
-#include "dsp/FloatComparison.h"
+#include "dsp/maths/FastMath.h"
+#include "dsp/maths/FloatComparison.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/SimdLevel.h"
-#include "dsp/SimdVector.h"
+#include "dsp/maths/SimdLevel.h"
+#include "dsp/maths/SimdVector.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "RenderPlot.h"
 
-#include "dsp/FloatComparison.h"
+#include "dsp/maths/FloatComparison.h"
 
 namespace
 {

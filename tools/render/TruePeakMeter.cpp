@@ -1,6 +1,6 @@
 #include "TruePeakMeter.h"
 
-#include "dsp/SimdVector.h"
+#include "dsp/maths/SimdVector.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/SimdLevel.h"
+#include "dsp/maths/SimdLevel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

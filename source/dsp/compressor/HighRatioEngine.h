@@ -1,8 +1,8 @@
 #pragma once
 
 #include "HighRatioTuning.h"
-#include "MathKernels.h"
-#include "RatioMode.h"
+#include "dsp/maths/MathKernels.h"
+#include "dsp/RatioMode.h"
 #include "StaticCurve.h"
 
 #include <algorithm>

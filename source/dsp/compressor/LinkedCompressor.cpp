@@ -1,8 +1,8 @@
 #include "LinkedCompressor.h"
 
-#include "Clamp.h"
-#include "MathKernels.h"
-#include "SimdVector.h"
+#include "dsp/maths/Clamp.h"
+#include "dsp/maths/MathKernels.h"
+#include "dsp/maths/SimdVector.h"
 #include "StaticCurve.h"
 
 #include <juce_core/juce_core.h>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ColourChunk.h"
-#include "EngineModel.h"
-#include "FloatComparison.h"
+#include "dsp/EngineModel.h"
+#include "dsp/maths/FloatComparison.h"
 #include "HarmonicGlue.h"
-#include "MathKernels.h"
-#include "VectorMath.h"
+#include "dsp/maths/MathKernels.h"
+#include "dsp/maths/VectorMath.h"
 
 // The colour stage's shaper over whole vectors of a chunk: the passes that need no previous
 // output. They repeat the scalar expressions of the per-sample stage in the same order, so every

@@ -1,10 +1,10 @@
 #include "ColourStage.h"
 
-#include "Clamp.h"
+#include "dsp/maths/Clamp.h"
 #include "ColourControls.h"
 #include "ColourFilters.h"
 #include "ColourShaper.h"
-#include "FloatComparison.h"
+#include "dsp/maths/FloatComparison.h"
 #include "SkewedBiquadCascade.h"
 
 #include <cmath>

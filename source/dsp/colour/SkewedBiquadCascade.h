@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AlwaysInline.h"
+#include "dsp/maths/AlwaysInline.h"
 #include "DoubleBiquad.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Clamp.h"
-#include "EngineModel.h"
+#include "dsp/maths/Clamp.h"
+#include "dsp/EngineModel.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "HalfBandOversampler.h"
 
-#include "FloatComparison.h"
+#include "dsp/maths/FloatComparison.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimdLevel.h"
+#include "dsp/maths/SimdLevel.h"
 
 #include <array>
 #include <cstddef>

@@ -6,8 +6,8 @@
 #include "DoubleBiquad.h"
 #include "HalfBandOversampler.h"
 #include "HarmonicGlue.h"
-#include "RatioMode.h"
-#include "SimdLevel.h"
+#include "dsp/RatioMode.h"
+#include "dsp/maths/SimdLevel.h"
 
 #include <vector>
 

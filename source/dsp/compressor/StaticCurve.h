@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RatioMode.h"
+#include "dsp/RatioMode.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "EngineChannelState.h"
-#include "EngineModel.h"
-#include "FloatComparison.h"
+#include "dsp/EngineChannelState.h"
+#include "dsp/EngineModel.h"
+#include "dsp/maths/FloatComparison.h"
 #include "HighRatioEngine.h"
-#include "SimdLevel.h"
+#include "dsp/maths/SimdLevel.h"
 
 #include <array>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "TruePeakLimiter.h"
 
-#include "FloatComparison.h"
+#include "dsp/maths/FloatComparison.h"
 
 #include <cmath>
 

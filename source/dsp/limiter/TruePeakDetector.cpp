@@ -1,6 +1,6 @@
 #include "TruePeakDetector.h"
 
-#include "SimdVector.h"
+#include "dsp/maths/SimdVector.h"
 
 #include <juce_core/juce_core.h>
 
