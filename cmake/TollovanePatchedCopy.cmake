@@ -44,9 +44,5 @@ function(tollovane_patched_copy name source destination)
             message(FATAL_ERROR "${patch} does not apply to ${source}:\n${output}")
         endif()
     endforeach()
-    # The copy keeps the source's timestamps, older than anything built from an earlier copy: made
-    # newer, every file of it is compiled again, so a patch removed or changed takes effect.
-    file(GLOB_RECURSE copied "${destination}/*")
-    file(TOUCH_NOCREATE ${copied})
     file(WRITE "${stamp}" "${fingerprint}")
 endfunction()
