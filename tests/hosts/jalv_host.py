@@ -53,11 +53,13 @@ def main():
     work = os.path.join(args.work, "jalv")
     os.makedirs(work, exist_ok=True)
     log_path = os.path.join(work, "atoms.log")
-    home = os.path.join(work, "home")
+    home, scratch = os.path.join(work, "home"), os.path.join(work, "tmp")
     os.makedirs(home, exist_ok=True)
+    os.makedirs(scratch, exist_ok=True)
 
     with jackhost.JackServer(SERVER_NAME, hostlib.RATE, PERIOD, os.path.join(work, "jackd.log")) as server:
-        env = dict(server.environment(), HOME=home,
+        # jalv makes a folder of its own in TMPDIR, which stays when it is killed.
+        env = dict(server.environment(), HOME=home, TMPDIR=scratch,
                    **hostlib.atom_logging_bundle(args.build_dir, os.path.join(work, "lv2"), log_path))
         preset = preset_uri(args.work, env)
         with open(os.path.join(work, "jalv.log"), "w") as log:
