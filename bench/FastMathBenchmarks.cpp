@@ -1,7 +1,6 @@
 #include "KernelAccuracy.h"
 #include "VectorBatch.h"
 #include "dsp/maths/FastMath.h"
-#include "dsp/maths/VectorMath.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,12 +92,12 @@ void scalarLatency (benchmark::State& state, float first, Function function, Nex
     reportPerValue (state, blockLength);
 }
 
-void vectorThroughput (benchmark::State& state, const std::vector<float>& input, VectorBatch::Function loop)
+void vectorThroughput (benchmark::State& state, const std::vector<float>& input, SimdLevel level, VectorBatch::Function loop)
 {
     std::vector<float> output (input.size());
     for (auto _ : state)
     {
-        loop (input.data(), output.data(), (int) input.size());
+        loop (level, input.data(), output.data(), (int) input.size());
         benchmark::DoNotOptimize (output.data());
         benchmark::ClobberMemory();
     }
@@ -109,7 +108,7 @@ void vectorThroughput (benchmark::State& state, const std::vector<float>& input,
 // only. The fast ones are the accuracy sweep's, in every form it checks.
 struct TanhInDouble
 {
-    TOLLOVANE_ALWAYS_INLINE simd::Floats operator() (simd::Floats x) const { return simd::toFloats (simd::tanh (simd::toDoubles (x))); }
+    TOLLOVANE_ALWAYS_INLINE simd::Floats operator() (simd::Floats x) const { return simd::toFloats (FastMath::tanhInDouble (simd::toDoubles (x))); }
 };
 
 const char* levelName (SimdLevel level)
@@ -120,10 +119,10 @@ const char* levelName (SimdLevel level)
 void registerVectorBenchmark (const std::string& name, SimdLevel level, int lanes, VectorBatch::Function loop,
                               std::vector<float> input)
 {
-    if ((int) level > (int) Simd::detect())
+    if ((int) level > (int) simd::detect())
         return;
     benchmark::RegisterBenchmark ((name + "/" + levelName (level) + "/" + std::to_string (lanes) + "lanes").c_str(),
-                                  [loop, input = std::move (input)] (benchmark::State& state) { vectorThroughput (state, input, loop); });
+                                  [level, loop, input = std::move (input)] (benchmark::State& state) { vectorThroughput (state, input, level, loop); });
 }
 
 //==============================================================================
@@ -277,7 +276,7 @@ const bool vectorBenchmarksRegistered = []
 {
     for (const auto level : { SimdLevel::baseline, SimdLevel::avx2, SimdLevel::avx512 })
     {
-        registerVectorBenchmark ("tanh_doubleVectors", level, 8, VectorBatch::at<TanhInDouble, 8> (level), shaperArguments());
+        registerVectorBenchmark ("tanh_doubleVectors", level, 8, VectorBatch::apply<TanhInDouble, 8>, shaperArguments());
     }
     for (const auto& kernel : KernelAccuracy::kernels())
     {

@@ -22,16 +22,24 @@ set(tollovane_clap_extensions "${CMAKE_CURRENT_BINARY_DIR}/clap-juce-extensions-
 tollovane_patched_copy(clap-juce-extensions "${TOLLOVANE_CLAP_EXTENSIONS_DIR}" "${tollovane_clap_extensions}")
 add_subdirectory("${tollovane_clap_extensions}" "${CMAKE_CURRENT_BINARY_DIR}/clap-juce-extensions" EXCLUDE_FROM_ALL)
 
+set(TOLLOVANE_CLAP_ID "com.vennicsound.tollovane")
+
 # Parameter events split the host's block at the event's sample (a resolution of one sample): a
 # host's automation takes effect where the host put it, not at the start of the block it falls in.
 # The wrapper rounds any coarser resolution so that an event inside a block still takes effect at
 # the block's start.
+# The choices (and the switch) have their own ranges, their steps 0 to N-1, and are stepped, so hosts
+# draw them as lists; the continuous parameters keep CLAP values from 0 to 1. Values a host recorded
+# while the choices ran from 0 to 1 still land on the choice they chose (patches/clap-juce-extensions).
+# The custom factory is the preset discovery (source/clap/ClapEntry.cpp).
 clap_juce_extensions_plugin(TARGET Tollovane
-    CLAP_ID "com.vennicsound.tollovane"
+    CLAP_ID "${TOLLOVANE_CLAP_ID}"
     CLAP_FEATURES audio-effect compressor limiter distortion stereo
     CLAP_MANUAL_URL "${TOLLOVANE_LV2_URI}"
     CLAP_SUPPORT_URL "mailto:support@vennicsound.com"
-    CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 1)
+    CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 1
+    CLAP_USE_JUCE_PARAMETER_RANGES DISCRETE
+    CLAP_SUPPORTS_CUSTOM_FACTORY 1)
 
 # The extension links itself into the plug-in's shared code, which every format and every program
 # running the processor uses; only the CLAP wrapper needs it. Without this the shared code, and
@@ -42,9 +50,13 @@ foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
     set_target_properties(Tollovane PROPERTIES ${property} "${libraries}")
 endforeach()
 
-# As the other formats: the wrapper around the top of the stack. The target compiles the extension's
-# wrapper alone, whose fixed-size name copies GCC warns about; our code compiles in the libraries.
-target_link_libraries(Tollovane_CLAP PRIVATE clap_juce_extensions tollovane_plugin)
+# As the other formats: the wrapper around the top of the stack, here the CLAP's own layer. The
+# target compiles the extension's wrapper, whose fixed-size name copies GCC warns about, and the two
+# functions the wrapper calls into the plug-in, so that its createPluginFilter is the CLAP's; the
+# rest of our code compiles in the libraries.
+add_subdirectory(source/clap)
+target_sources(Tollovane_CLAP PRIVATE source/clap/ClapEntry.cpp)
+target_link_libraries(Tollovane_CLAP PRIVATE clap_juce_extensions tollovane_clap)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(Tollovane_CLAP PRIVATE -Wno-stringop-truncation)
 endif()

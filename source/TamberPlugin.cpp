@@ -11,9 +11,3 @@ bool TamberPlugin::hasEditor() const
 {
     return true;
 }
-
-// What JUCE's format wrappers call to create an instance.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new TamberPlugin();
-}

@@ -1,7 +1,7 @@
 #include "PresetBrowser.h"
 
 #include "PresetIdentity.h"
-#include "StateDocument.h"
+#include "PresetLoader.h"
 #include "TollovaneFactoryPresets.h"
 #include "UserPresetFolder.h"
 
@@ -82,15 +82,6 @@ void PresetBrowser::refresh()
     }
 }
 
-bool PresetBrowser::applyWithIdentity (juce::ValueTree document, const juce::String& name, const juce::String& kind)
-{
-    if (! document.isValid() || ! document.hasType (StateDocument::rootType))
-        return false;
-
-    PresetIdentity::write (document, name, kind);
-    return state.applyState (document);
-}
-
 PresetBrowser::Changes PresetBrowser::loadPreset (int index)
 {
     const auto before = snapshot();
@@ -107,21 +98,16 @@ void PresetBrowser::load (int index)
 
     if (index < factoryPresetCount)
     {
-        if (state.applyState (PresetIdentity::factoryPreset (index)))
-            setIdentity (TollovaneFactoryPresets::names[index], false);
+        const juce::String name (TollovaneFactoryPresets::names[index]);
+        if (PresetLoader::loadFactoryPreset (state, name).wasOk())
+            setIdentity (name, false);
         return;
     }
 
-    // The file may have changed or vanished since the listing: reading it is the only check.
+    // The file may have changed or vanished since the listing.
     const auto file = userPresetFiles[index - factoryPresetCount];
-    const auto xml = StateDocument::parseFile (file);
-    if (xml == nullptr)
-        return;
-
-    // The name stored in the file is ignored: a preset is called what its file is called.
-    const auto name = file.getFileNameWithoutExtension();
-    if (applyWithIdentity (juce::ValueTree::fromXml (*xml), name, PresetIdentity::userKind))
-        setIdentity (name, true);
+    if (PresetLoader::loadPresetFile (state, file).wasOk())
+        setIdentity (file.getFileNameWithoutExtension(), true);
 }
 
 PresetBrowser::Changes PresetBrowser::setPresetIdentity (const juce::String& name, bool isUser)
@@ -156,7 +142,7 @@ PresetBrowser::Changes PresetBrowser::resetToInitialPreset()
 {
     const auto before = snapshot();
     state.resetParametersToDefaults();
-    applyWithIdentity (state.copyState(), PresetIdentity::initialName, PresetIdentity::initialKind);
+    PresetLoader::applyWithIdentity (state, state.copyState(), PresetIdentity::initialName, PresetIdentity::initialKind);
     setIdentity (PresetIdentity::initialName, false);
     return changesSince (before);
 }

@@ -83,7 +83,6 @@ private:
     void refresh();
     void load (int index);
     void setIdentity (const juce::String& name, bool isUser);
-    bool applyWithIdentity (juce::ValueTree state, const juce::String& name, const juce::String& kind);
 
     StateHolder& state;
     const juce::File presetDirectory;

@@ -1,7 +1,7 @@
 #include "SimdLevelNames.h"
 #include "dsp/colour/ColourShaper.h"
 #include "dsp/colour/ColourStage.h"
-#include "dsp/maths/VectorMath.h"
+#include "dsp/maths/FastMath.h"
 #include "reference/ColourStage.h"
 
 #include <gtest/gtest.h>
@@ -203,13 +203,13 @@ TEST_P (ColourStageLevels, EveryInstructionSetColoursBitForBitAlike)
     input.applyGainRamp (0, input.getNumSamples(), 0.1f, 1.5f);
 
     const auto baseline = colourAtLevel (SimdLevel::baseline, c, input);
-    for (const auto level : Simd::available())
+    for (const auto level : simd::availableLevels())
     {
         const auto output = colourAtLevel (level, c, input);
         for (int ch = 0; ch < c.numChannels; ++ch)
             for (int i = 0; i < output.getNumSamples(); ++i)
                 ASSERT_TRUE (sameBits (output.getSample (ch, i), baseline.getSample (ch, i)))
-                    << Simd::name (level) << ", channel " << ch << ", sample " << i;
+                    << simd::levelName (level) << ", channel " << ch << ", sample " << i;
     }
 }
 
@@ -334,7 +334,7 @@ void PrintTo (const ShaperFunction& f, std::ostream* os)
 }
 
 const ShaperFunction shaperFunctions[] = {
-    { "Tanh", [] (simd::Doubles x) { return simd::tanh (x); }, [] (double x) { return std::tanh (x); } },
+    { "Tanh", [] (simd::Doubles x) { return FastMath::tanhInDouble (x); }, [] (double x) { return std::tanh (x); } },
 };
 
 class ShaperFunctionRounding : public testing::TestWithParam<ShaperFunction>

@@ -292,15 +292,15 @@ TEST_P (EquivalenceUnderAutomation, EveryInstructionSetRendersBitForBitAlike)
     };
 
     const auto baseline = renderAt (SimdLevel::baseline);
-    for (const auto level : Simd::available())
+    for (const auto level : simd::availableLevels())
     {
         const auto rendered = renderAt (level);
-        EXPECT_EQ (rendered.reductionMeters, baseline.reductionMeters) << Simd::name (level);
+        EXPECT_EQ (rendered.reductionMeters, baseline.reductionMeters) << simd::levelName (level);
         for (int ch = 0; ch < c.numChannels; ++ch)
             for (int i = 0; i < input.getNumSamples(); ++i)
                 ASSERT_EQ (bitsOf (rendered.output.getSample (ch, i)),
                            bitsOf (baseline.output.getSample (ch, i)))
-                    << Simd::name (level) << ", channel " << ch << ", sample " << i;
+                    << simd::levelName (level) << ", channel " << ch << ", sample " << i;
     }
 }
 

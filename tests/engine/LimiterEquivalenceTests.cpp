@@ -132,7 +132,7 @@ TEST_P (LimiterEquivalence, MatchesThePlainLimiterBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P (Signals, LimiterEquivalence,
-                          testing::Combine (testing::ValuesIn (signals), testing::ValuesIn (Simd::available())),
+                          testing::Combine (testing::ValuesIn (signals), testing::ValuesIn (simd::availableLevels())),
                           [] (const auto& row)
                           { return std::string (std::get<0> (row.param).name) + "_" + testNamePart (std::get<1> (row.param)); });
 } // namespace

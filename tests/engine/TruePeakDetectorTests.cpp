@@ -88,7 +88,7 @@ TEST_P (TruePeakBound, IsNeverBelowTheInterpolatedPeak)
 }
 
 INSTANTIATE_TEST_SUITE_P (Signals, TruePeakBound,
-                          testing::Combine (testing::ValuesIn (materials), testing::ValuesIn (Simd::available())),
+                          testing::Combine (testing::ValuesIn (materials), testing::ValuesIn (simd::availableLevels())),
                           [] (const auto& row)
                           { return std::string (std::get<0> (row.param).name) + "_" + testNamePart (std::get<1> (row.param)); });
 } // namespace

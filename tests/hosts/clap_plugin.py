@@ -3,9 +3,15 @@
 
 - The descriptor: the stable id, name, vendor, version, URLs and features.
 - The ports: one stereo input and one stereo output, both main, processed in place; no note ports.
+  Two port configurations, stereo and mono; with mono selected both ports are mono.
 - The twelve parameters in host order with their names, ids that never change (saved automation
-  refers to them), CLAP values from 0 to 1 with the defaults, all automatable, none a bypass. Their
-  texts are the ones the VST3 shows, and typing a shown text back gives the same value.
+  refers to them), the defaults, all automatable, none a bypass. The choices and the switch are
+  stepped, with their steps as CLAP values (Ratio 0 to 10), so hosts draw them as lists; the others
+  run from 0 to 1. Their texts are the ones the VST3 shows, and typing a shown text back gives the
+  same value.
+- A host that sets step k gets the k-th choice; a value recorded while the choices ran from 0 to 1
+  (4:1 was 0.4) lands on the choice it chose then, in the value the plug-in takes and in the text
+  the host shows.
 - The latency and tail after activation at 44.1, 48 and 96 kHz equal the renderer's latency; a
   changed latency is announced to the host, an unchanged one asks for no restart. The same holds in
   a host that activates the plug-in again from inside its latency callback (Qtractor does), where
@@ -32,6 +38,24 @@ DEFAULTS = {"detector": 0, "sync": 0, "wide": 0, "threshold": -12, "attack": 8, 
 
 # CLAP parameter flags
 STEPPED, HIDDEN, READONLY, BYPASS, AUTOMATABLE = 1 << 0, 1 << 2, 1 << 3, 1 << 4, 1 << 5
+
+# The port configurations a host can select: stereo, then mono.
+CONFIGS = [{"id": channels, "name": name, "inputs": 1, "outputs": 1,
+            "main_input": {"channel_count": channels, "port_type": name.lower()},
+            "main_output": {"channel_count": channels, "port_type": name.lower()}}
+           for channels, name in ((2, "Stereo"), (1, "Mono"))]
+
+# (parameter, CLAP value sent, the step it lands on, that step's text). The values between 0 and 1
+# were recorded while the choices ran from 0 to 1, where choice k of N was k / (N - 1) and a value
+# between two chose the nearer; whole numbers are steps. 1 is step 1 whatever it chose on the old
+# scale (the last choice), as a host setting the second step means it.
+LANDING = [
+    ("ratio", 0.4, 4, "4:1"), ("ratio", 0.9, 9, "99:1"), ("ratio", 0.66, 7, "12:1"),
+    ("release", 3 / 7, 3, "300 ms / 1/16"), ("release", 6 / 7, 6, "2400 ms / 1/2"), ("release", 0.1, 1, "50 ms / 1/64"),
+    ("detector", 0.7, 1, "RMS"), ("sync", 0.3, 0, "ms"), ("autoMakeup", 0.6, 1, "On"),
+    ("ratio", 0, 0, "1:1"), ("ratio", 1, 1, "1.5:1"), ("ratio", 10, 10, "ALL IN"),
+    ("release", 1, 1, "50 ms / 1/64"), ("release", 7, 7, "AUTO / 1 BAR"), ("sync", 1, 1, "Tempo"),
+]
 
 # (parameter, value in its own units, the text a host shows): choices by name, the switch as On/Off,
 # numbers with the decimals of the parameter's step, as the VST3 shows them.
@@ -92,18 +116,20 @@ def check_descriptor(description, build_dir):
     return failures
 
 
-def check_ports(description):
+def check_ports(description, channels=2, port_type="stereo"):
     inputs, outputs = description["audio_inputs"], description["audio_outputs"]
     if len(inputs) != 1 or len(outputs) != 1:
         return [f"{len(inputs)} audio inputs and {len(outputs)} outputs, not one of each"]
     failures = []
     for port, other, side in ((inputs[0], outputs[0], "input"), (outputs[0], inputs[0], "output")):
-        if (port["channel_count"], port["port_type"], port["main"]) != (2, "stereo", True):
-            failures.append(f"the {side} port is {port}, not the main stereo port")
+        if (port["channel_count"], port["port_type"], port["main"]) != (channels, port_type, True):
+            failures.append(f"the {side} port is {port}, not the main {port_type} port")
         if port["in_place_pair"] != other["id"]:
             failures.append(f"the {side} port does not pair with the other for processing in place")
     if description["note_ports"] != [0, 0]:
         failures.append(f"note ports {description['note_ports']}, none expected")
+    if description["audio_ports_configs"] != CONFIGS:
+        failures.append(f"the port configurations are {description['audio_ports_configs']}, not {CONFIGS}")
     return failures
 
 
@@ -113,22 +139,26 @@ def check_parameters(params):
         return [f"the parameters are {[p['name'] for p in params]}, not {names} in that order"]
     failures = []
     for key, p in zip(hostlib.PARAMETERS, params):
-        default = hostlib.normalised(key, DEFAULTS[key])
+        stepped = key in hostlib.CLAP_STEPPED
+        default = hostlib.clap_value(key, DEFAULTS[key])
+        _, start, end, _ = hostlib.PARAMETERS[key]
+        low, high = (start, end) if stepped else (0, 1)
         if p["id"] != juce_hash(key):
             failures.append(f"{key}: id {p['id']}, not {juce_hash(key)}")
-        if (p["min"], p["max"], p["module"]) != (0, 1, ""):
-            failures.append(f"{key}: range {p['min']}..{p['max']} in module {p['module']!r}, not 0..1 at the top")
+        if (p["min"], p["max"], p["module"]) != (low, high, ""):
+            failures.append(f"{key}: range {p['min']}..{p['max']} in module {p['module']!r}, "
+                            f"not {low}..{high} at the top")
         if abs(p["default"] - default) > VALUE_TOLERANCE or abs(p["value"] - default) > VALUE_TOLERANCE:
             failures.append(f"{key}: default {p['default']} and value {p['value']}, not {default}")
-        flags = AUTOMATABLE | (STEPPED if key == "autoMakeup" else 0)
+        flags = AUTOMATABLE | (STEPPED if stepped else 0)
         if p["flags"] != flags:
-            failures.append(f"{key}: flags {p['flags']:#x}, not {flags:#x} (automatable; stepped only for the switch; "
-                            f"never hidden, read-only or a bypass)")
+            failures.append(f"{key}: flags {p['flags']:#x}, not {flags:#x} (automatable; stepped for the choices and "
+                            f"the switch; never hidden, read-only or a bypass)")
     return failures
 
 
 def text_queries():
-    return [a for key, value, _ in TEXTS for a in ("-q", f"{hostlib.PARAMETERS[key][0]}={hostlib.normalised(key, value)!r}")]
+    return [a for key, value, _ in TEXTS for a in ("-q", f"{hostlib.PARAMETERS[key][0]}={hostlib.clap_value(key, value)!r}")]
 
 
 def check_texts(params):
@@ -140,7 +170,7 @@ def check_texts(params):
     failures = []
     for key, value, text in TEXTS:
         name = hostlib.PARAMETERS[key][0]
-        wanted = hostlib.normalised(key, value)
+        wanted = hostlib.clap_value(key, value)
         entry = next((e for e in shown.get(name, []) if abs(e["value"] - wanted) < 1e-12), None)
         if entry is None:
             failures.append(f"{key} {value}: no text")
@@ -172,13 +202,41 @@ def check_activations(activations, build_dir, work):
     return failures
 
 
-def describe(build_dir, options):
-    command = [hostlib.clapproc(build_dir), "-D", *options, *[a for rate in RATES for a in ("-r", str(rate))],
-               *text_queries(), hostlib.clap_plugin(build_dir)]
+def describe(build_dir, options, rates=RATES, queries=None):
+    command = [hostlib.clapproc(build_dir), "-D", *options, *[a for rate in rates for a in ("-r", str(rate))],
+               *(text_queries() if queries is None else queries), hostlib.clap_plugin(build_dir)]
     result = subprocess.run(command, capture_output=True, text=True, timeout=300)
     if result.returncode != 0:
         sys.exit(f"failed ({result.returncode}): {' '.join(command)}\n{result.stderr}")
     return json.loads(result.stdout)
+
+
+def landing_rounds():
+    """LANDING in rounds that set each parameter at most once."""
+    rounds = []
+    for case in LANDING:
+        free = next((r for r in rounds if all(other[0] != case[0] for other in r)), None)
+        if free is None:
+            rounds.append(free := [])
+        free.append(case)
+    return rounds
+
+
+def check_landing(build_dir):
+    """Each value set through params.flush, as a host sends automation, and the text shown for it."""
+    failures = []
+    for cases in landing_rounds():
+        sent = [(hostlib.PARAMETERS[key][0], value) for key, value, _, _ in cases]
+        description = describe(build_dir, [a for name, value in sent for a in ("-p", f"{name}={value!r}")], rates=[],
+                               queries=[a for name, value in sent for a in ("-q", f"{name}={value!r}")])
+        by_name = {p["name"]: p for p in description["params"]}
+        for (name, value), (key, _, step, text) in zip(sent, cases):
+            landed, shown = by_name[name]["value"], by_name[name]["texts"][0]["text"]
+            print(f"{key} {value:.6g}: step {landed:g} ({shown})")
+            if landed != step or shown != text:
+                failures.append(f"{key} set to {value!r} lands on step {landed} shown as {shown!r}, "
+                                f"not {step} ({text!r})")
+    return failures
 
 
 def main():
@@ -191,6 +249,9 @@ def main():
     failures = check_descriptor(description, args.build_dir) + check_ports(description)
     failures += check_parameters(description["params"]) + check_texts(description["params"])
     failures += check_activations(description["activations"], args.build_dir, work)
+    failures += [f"with mono selected: {failure}"
+                 for failure in check_ports(describe(args.build_dir, ["-C", "Mono"], rates=[], queries=[]), 1, "mono")]
+    failures += check_landing(args.build_dir)
 
     print("In a host that activates the plug-in again from inside its latency callback:")
     reentering = describe(args.build_dir, ["-N"])

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace Simd
+namespace simd
 {
 // Every level this CPU runs, baseline first: the rows of the tests that hold the levels alike.
-inline std::vector<SimdLevel> available()
+inline std::vector<SimdLevel> availableLevels()
 {
     std::vector<SimdLevel> levels { SimdLevel::baseline };
     if (detect() != SimdLevel::baseline)
@@ -20,7 +20,7 @@ inline std::vector<SimdLevel> available()
     return levels;
 }
 
-inline const char* name (SimdLevel level)
+inline const char* levelName (SimdLevel level)
 {
     switch (level)
     {
@@ -30,18 +30,18 @@ inline const char* name (SimdLevel level)
     }
     return "baseline";
 }
-} // namespace Simd
+} // namespace simd
 
 // How SimdLevel rows read in test names and failure messages.
 inline void PrintTo (SimdLevel level, std::ostream* os)
 {
-    *os << Simd::name (level);
+    *os << simd::levelName (level);
 }
 
 // "AVX-512" as a test-name part: letters and digits only.
 inline std::string testNamePart (SimdLevel level)
 {
-    std::string name = Simd::name (level);
+    std::string name = simd::levelName (level);
     name.erase (std::remove (name.begin(), name.end(), '-'), name.end());
     return name;
 }

@@ -289,9 +289,9 @@ TEST_P (TruePeakAgainstTheLibrary, ReadsTheLibrarysTruePeakBitForBit)
     auto stream = testStream (c.numChannels, c.sampleRate, c.blockSize);
     const double expected = libraryTruePeak (stream, c.sampleRate);
 
-    for (const auto level : Simd::available())
+    for (const auto level : simd::availableLevels())
     {
-        SCOPED_TRACE (Simd::name (level));
+        SCOPED_TRACE (simd::levelName (level));
         TruePeakMeter meter (c.numChannels, c.sampleRate, level);
         for (int start = 0; start < stream.getNumSamples(); start += c.blockSize)
         {

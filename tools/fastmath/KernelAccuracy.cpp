@@ -41,7 +41,7 @@ struct Exp
     template <typename V>
     TOLLOVANE_ALWAYS_INLINE V operator() (V x) const
     {
-        return FastMath::exp (FastMath::detail::widen (x));
+        return FastMath::exp (simd::toDoubles (x));
     }
 };
 
@@ -50,7 +50,7 @@ struct Exp2
     template <typename V>
     TOLLOVANE_ALWAYS_INLINE V operator() (V x) const
     {
-        return FastMath::exp2 (FastMath::detail::widen (x));
+        return FastMath::exp2 (simd::toDoubles (x));
     }
 };
 
@@ -92,16 +92,16 @@ float scalarOf (float x)
 template <typename Kernel, bool InDouble>
 std::vector<KernelAccuracy::VectorForm> vectorFormsOf()
 {
-    using VectorBatch::at;
+    using VectorBatch::apply;
     constexpr int perRegister = InDouble ? 2 : 4; // floats in 16 bytes of the kernel's arithmetic
-    std::vector<KernelAccuracy::VectorForm> forms { { SimdLevel::baseline, 8, at<Kernel, 8> (SimdLevel::baseline) },
-                                                    { SimdLevel::baseline, perRegister, at<Kernel, perRegister> (SimdLevel::baseline) },
-                                                    { SimdLevel::avx2, 8, at<Kernel, 8> (SimdLevel::avx2) },
-                                                    { SimdLevel::avx512, 8, at<Kernel, 8> (SimdLevel::avx512) } };
+    std::vector<KernelAccuracy::VectorForm> forms { { SimdLevel::baseline, 8, apply<Kernel, 8> },
+                                                    { SimdLevel::baseline, perRegister, apply<Kernel, perRegister> },
+                                                    { SimdLevel::avx2, 8, apply<Kernel, 8> },
+                                                    { SimdLevel::avx512, 8, apply<Kernel, 8> } };
     if constexpr (InDouble)
-        forms.push_back ({ SimdLevel::avx2, 2 * perRegister, at<Kernel, 2 * perRegister> (SimdLevel::avx2) });
+        forms.push_back ({ SimdLevel::avx2, 2 * perRegister, apply<Kernel, 2 * perRegister> });
     else
-        forms.push_back ({ SimdLevel::avx512, 4 * perRegister, at<Kernel, 4 * perRegister> (SimdLevel::avx512) });
+        forms.push_back ({ SimdLevel::avx512, 4 * perRegister, apply<Kernel, 4 * perRegister> });
     return forms;
 }
 
@@ -160,9 +160,9 @@ private:
 
         for (const auto& form : kernel.vectorForms)
         {
-            if ((int) form.level > (int) Simd::detect())
+            if ((int) form.level > (int) simd::detect())
                 continue;
-            form.batch (inputs.data(), vectorResults.data(), (int) inputs.size());
+            form.batch (form.level, inputs.data(), vectorResults.data(), (int) inputs.size());
             for (size_t i = 0; i < count; ++i)
                 if (bitsOf (vectorResults[i]) != bitsOf (scalarResults[i]))
                     ++result.vectorDifferences;

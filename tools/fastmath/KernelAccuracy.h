@@ -12,9 +12,9 @@
 // against the reference. The unit tests sweep a sample; tollovane-fastmath-sweep sweeps every float.
 namespace KernelAccuracy
 {
-// A kernel over n floats, n a multiple of 16, in vectors of one width, compiled for one SimdLevel
-// (a VectorBatch::Function).
-using Batch = void (*) (const float* input, float* output, int n);
+// A kernel over n floats, n a multiple of 16, in vectors of one width, compiled for the SimdLevel
+// given (a VectorBatch::Function).
+using Batch = void (*) (SimdLevel level, const float* input, float* output, int n);
 
 struct VectorForm
 {

@@ -1,10 +1,10 @@
 /* clapproc - minimal offline CLAP host for testing effect plug-ins, the CLAP counterpart of lv2proc.
  *
  * It loads a .clap through its entry point and plug-in factory and, as a host would:
- *   - describes the plug-in (-D): the descriptor, the audio and note ports, every parameter's info
- *     and value texts, and the latency and tail after activating at each rate given with -r
- *     (each activation noting whether the plug-in asked for a restart or reported a new latency,
- *     and how deep activations nested); with -N it activates the plug-in again from inside the
+ *   - describes the plug-in (-D): the descriptor, the audio and note ports and the audio-ports
+ *     configurations, every parameter's info, value and value texts, and the latency and tail
+ *     after activating at each rate given with -r (each activation noting whether the plug-in
+ *     asked for a restart or reported a new latency, and how deep activations nested); with -N it activates the plug-in again from inside the
  *     host's latency callback, as some hosts do (Qtractor 0.9.31), and a plug-in that answers by
  *     telling the host again, and so on, fails the run instead of exhausting the stack;
  *   - processes a file: block size of your choice (-b) or random sizes 1..B (-R SEED); parameters
@@ -14,7 +14,14 @@
  *     activation (-s), with how often the plug-in then asked the host to read the parameters'
  *     values again, and saved after processing (-S);
  *   - opens the editor (-G SECONDS) embedded in an X11 window of its own, runs the plug-in's
- *     timers and file descriptors for that long and writes what the window shows (-P FILE.ppm).
+ *     timers and file descriptors for that long and writes what the window shows (-P FILE.ppm);
+ *   - lists the presets the plug-in's preset discovery declares (-L), as a host's preset browser
+ *     indexes them: the file types and locations each provider declares, the presets inside the
+ *     plug-in, and every file of a declared type in a declared folder (not its sub-folders);
+ *   - before describing or processing: selects an audio-ports configuration by name (-C), loads a
+ *     preset through the preset-load extension (-k LOAD_KEY from the plug-in, -f FILE from a file),
+ *     after the state (-s) and before the values (-p, -v). A preset the plug-in reports it could
+ *     not load ends the run with its message.
  * The host is single-threaded: its main thread is also its audio thread while processing, and it
  * says so through the thread-check extension. After every activation it runs what the plug-in
  * queued for the main thread (its callbacks and a round of its timers) and restarts it when it asks.
@@ -22,9 +29,11 @@
  *
  * usage: clapproc [-b BLOCK] [-R SEED] [-l] [-p NAME=VALUE]... [-v NAME=TEXT]...
  *                 [-a NAME=FROM:TO]... [-e SPACING] [-T BPM] [-s STATE] [-S STATE]
- *                 -i IN.wav [-o OUT.wav] PLUGIN.clap
- *        clapproc -D [-N] [-r RATE]... [-q NAME=VALUE]... PLUGIN.clap     (JSON on stdout)
+ *                 [-C CONFIG] [-k LOAD_KEY | -f FILE] -i IN.wav [-o OUT.wav] PLUGIN.clap
+ *        clapproc -D [-N] [-r RATE]... [-q NAME=VALUE]... [-p NAME=VALUE]... [-C CONFIG]
+ *                 [-k LOAD_KEY | -f FILE] PLUGIN.clap                          (JSON on stdout)
  *        clapproc -G SECONDS [-P OUT.ppm] PLUGIN.clap
+ *        clapproc -L PLUGIN.clap                                               (JSON on stdout)
  * NAME is a parameter's name as the plug-in gives it, or its numeric id. -p takes the parameter's
  * CLAP value (what a host stores and automates); -v and -a take the parameter's own units as text,
  * turned into values by the plug-in (text_to_value), as when a user types a value. -a moves the
@@ -37,7 +46,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <math.h>
 #include <poll.h>
 #include <sndfile.h>
@@ -73,6 +84,8 @@ static bool reactivate_on_latency_change;
 static int activation_depth, deepest_activation;
 static int misbehaviours;
 static int restart_requests, callback_requests, latency_changes, flush_requests, dirty_marks, value_rescans;
+/* Requests to rescan the values made while the state was loading (-s). */
+static int rescans_after_state_load;
 static int resize_requests;
 
 typedef struct { clap_id id; uint32_t period_ms; double due; } Timer;
@@ -167,6 +180,23 @@ static bool host_unregister_fd(const clap_host_t* h, int fd)
   return false;
 }
 
+/* What the plug-in said of the last preset the host asked it to load. */
+static int presets_loaded;
+static char preset_error[1024];
+
+static void host_preset_loaded(const clap_host_t* h, uint32_t kind, const char* location, const char* load_key)
+{
+  (void)h; (void)kind; (void)location; (void)load_key;
+  presets_loaded++;
+}
+
+static void host_preset_error(const clap_host_t* h, uint32_t kind, const char* location, const char* load_key,
+                              int32_t os_error, const char* msg)
+{
+  (void)h; (void)kind; (void)location; (void)load_key;
+  snprintf(preset_error, sizeof preset_error, "%s (os error %d)", msg ? msg : "", os_error);
+}
+
 static void host_gui_resize_hints_changed(const clap_host_t* h) { (void)h; }
 static bool host_gui_request_resize(const clap_host_t* h, uint32_t w, uint32_t hgt)
 {
@@ -189,6 +219,7 @@ static const clap_host_timer_support_t host_timer_ext = {host_register_timer, ho
 static const clap_host_posix_fd_support_t host_fd_ext = {host_register_fd, host_modify_fd, host_unregister_fd};
 static const clap_host_gui_t host_gui_ext = {host_gui_resize_hints_changed, host_gui_request_resize,
                                              host_gui_request_show, host_gui_request_hide, host_gui_closed};
+static const clap_host_preset_load_t host_preset_load_ext = {host_preset_error, host_preset_loaded};
 
 static const void* host_get_extension(const clap_host_t* h, const char* id)
 {
@@ -203,6 +234,7 @@ static const void* host_get_extension(const clap_host_t* h, const char* id)
   if (!strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return &host_timer_ext;
   if (!strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT)) return &host_fd_ext;
   if (!strcmp(id, CLAP_EXT_GUI)) return &host_gui_ext;
+  if (!strcmp(id, CLAP_EXT_PRESET_LOAD)) return &host_preset_load_ext;
   return NULL;
 }
 
@@ -230,18 +262,26 @@ typedef struct {
   const clap_plugin_render_t* render;
   const clap_plugin_timer_support_t* timer;
   const clap_plugin_posix_fd_support_t* fd;
+  const clap_plugin_audio_ports_config_t* configs;
+  const clap_plugin_preset_load_t* preset_load;
 } Plugin;
 
-static Plugin load(const char* path)
+static const clap_plugin_entry_t* open_entry(const char* path)
+{
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!library) die("cannot load %s: %s\n", path, dlerror());
+  const clap_plugin_entry_t* entry = dlsym(library, "clap_entry");
+  if (!entry) die("%s has no clap_entry\n", path);
+  if (!clap_version_is_compatible(entry->clap_version)) die("%s speaks an incompatible CLAP version\n", path);
+  if (!entry->init(path)) die("clap_entry.init failed\n");
+  return entry;
+}
+
+static Plugin load(const clap_plugin_entry_t* entry)
 {
   Plugin p;
   memset(&p, 0, sizeof p);
-  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (!library) die("cannot load %s: %s\n", path, dlerror());
-  p.entry = dlsym(library, "clap_entry");
-  if (!p.entry) die("%s has no clap_entry\n", path);
-  if (!clap_version_is_compatible(p.entry->clap_version)) die("%s speaks an incompatible CLAP version\n", path);
-  if (!p.entry->init(path)) die("clap_entry.init failed\n");
+  p.entry = entry;
   const clap_plugin_factory_t* factory = p.entry->get_factory(CLAP_PLUGIN_FACTORY_ID);
   if (!factory) die("no plug-in factory\n");
   const uint32_t count = factory->get_plugin_count(factory);
@@ -255,7 +295,7 @@ static Plugin load(const char* path)
   EXT(params, CLAP_EXT_PARAMS); EXT(state, CLAP_EXT_STATE); EXT(latency, CLAP_EXT_LATENCY);
   EXT(tail, CLAP_EXT_TAIL); EXT(ports, CLAP_EXT_AUDIO_PORTS); EXT(note_ports, CLAP_EXT_NOTE_PORTS);
   EXT(gui, CLAP_EXT_GUI); EXT(render, CLAP_EXT_RENDER); EXT(timer, CLAP_EXT_TIMER_SUPPORT);
-  EXT(fd, CLAP_EXT_POSIX_FD_SUPPORT);
+  EXT(fd, CLAP_EXT_POSIX_FD_SUPPORT); EXT(configs, CLAP_EXT_AUDIO_PORTS_CONFIG); EXT(preset_load, CLAP_EXT_PRESET_LOAD);
 #undef EXT
   if (!p.params || !p.ports) die("the plug-in lacks the params or audio-ports extension\n");
   return p;
@@ -450,7 +490,9 @@ static void load_state(const Plugin* p, const char* path)
   }
   fclose(f);
   const clap_istream_t in = {&b, read_bytes};
+  value_rescans = 0;
   if (!p->state || !p->state->load(p->plugin, &in)) die("state.load(%s) failed\n", path);
+  rescans_after_state_load = value_rescans;
   free(b.data);
 }
 
@@ -462,6 +504,37 @@ static void save_state(const Plugin* p, const char* path)
   FILE* f = fopen(path, "wb");
   if (!f || fwrite(b.data, 1, b.size, f) != b.size || fclose(f) != 0) die("cannot write %s\n", path);
   free(b.data);
+}
+
+/* ------------------------------------------------------------------------------------------------
+ * Port configurations and presets, chosen while the plug-in is inactive. */
+
+static void select_config(const Plugin* p, const char* name)
+{
+  if (!p->configs) die("the plug-in offers no audio-ports configurations\n");
+  const uint32_t n = p->configs->count(p->plugin);
+  for (uint32_t i = 0; i < n; ++i) {
+    clap_audio_ports_config_t config;
+    if (!p->configs->get(p->plugin, i, &config)) die("audio_ports_config.get(%u) failed\n", i);
+    if (strcasecmp(config.name, name)) continue;
+    if (!p->configs->select(p->plugin, config.id)) die("audio_ports_config.select(%s) failed\n", name);
+    return;
+  }
+  die("no audio-ports configuration named '%s'\n", name);
+}
+
+/* As a host's preset browser loads what the preset discovery showed it: the plug-in must load it
+   and tell the host so, once. */
+static void load_preset(const Plugin* p, uint32_t kind, const char* location, const char* load_key)
+{
+  if (!p->preset_load) die("the plug-in has no preset-load extension\n");
+  presets_loaded = 0;
+  preset_error[0] = 0;
+  const bool loaded = p->preset_load->from_location(p->plugin, kind, location, load_key);
+  run_main_thread_callbacks(p);
+  if (!loaded) die("the plug-in could not load the preset: %s\n", preset_error[0] ? preset_error : "no reason given");
+  if (preset_error[0]) die("the plug-in loaded the preset and reported an error: %s\n", preset_error);
+  if (presets_loaded != 1) die("the plug-in loaded the preset and told the host so %d times\n", presets_loaded);
 }
 
 /* ------------------------------------------------------------------------------------------------
@@ -495,6 +568,32 @@ static void describe_ports(const Plugin* p, bool input)
   printf("]");
 }
 
+static void describe_main_port(bool present, uint32_t channels, const char* type)
+{
+  if (!present) { printf("null"); return; }
+  printf("{\"channel_count\": %u, \"port_type\": ", channels);
+  json_string(type ? type : "");
+  printf("}");
+}
+
+static void describe_configs(const Plugin* p)
+{
+  const uint32_t n = p->configs ? p->configs->count(p->plugin) : 0;
+  printf("[");
+  for (uint32_t i = 0; i < n; ++i) {
+    clap_audio_ports_config_t c;
+    if (!p->configs->get(p->plugin, i, &c)) die("audio_ports_config.get(%u) failed\n", i);
+    printf("%s{\"id\": %u, \"name\": ", i ? ", " : "", c.id);
+    json_string(c.name);
+    printf(", \"inputs\": %u, \"outputs\": %u, \"main_input\": ", c.input_port_count, c.output_port_count);
+    describe_main_port(c.has_main_input, c.main_input_channel_count, c.main_input_port_type);
+    printf(", \"main_output\": ");
+    describe_main_port(c.has_main_output, c.main_output_channel_count, c.main_output_port_type);
+    printf("}");
+  }
+  printf("]");
+}
+
 static void describe(const Plugin* p, const double* rates, int n_rates, char* const* queries, int n_queries)
 {
   const clap_plugin_descriptor_t* d = p->plugin->desc;
@@ -514,6 +613,7 @@ static void describe(const Plugin* p, const double* rates, int n_rates, char* co
          p->gui ? "true" : "false", p->render ? "true" : "false");
   printf(" \"audio_inputs\": "); describe_ports(p, true);
   printf(",\n \"audio_outputs\": "); describe_ports(p, false);
+  printf(",\n \"audio_ports_configs\": "); describe_configs(p);
   printf(",\n \"note_ports\": [%u, %u],\n", p->note_ports ? p->note_ports->count(p->plugin, true) : 0,
          p->note_ports ? p->note_ports->count(p->plugin, false) : 0);
   if (p->gui)
@@ -564,6 +664,240 @@ static void describe(const Plugin* p, const double* rates, int n_rates, char* co
            r ? "," : "", rates[r], latency, tail, restarts ? "true" : "false", latency_changes, deepest_activation - 1);
   }
   printf("]}\n");
+}
+
+/* ------------------------------------------------------------------------------------------------
+ * Preset discovery, as a host's preset browser indexes the presets. */
+
+#define MAX_PRESETS 256
+
+typedef clap_preset_discovery_indexer_t Indexer;
+typedef clap_preset_discovery_metadata_receiver_t Receiver;
+
+typedef struct { char *name, *description, *extension; } FileType;
+typedef struct { char *name, *location; uint32_t flags, kind; } Location;
+typedef struct {
+  char *location, *name, *load_key, *plugin_ids[4];
+  int n_plugin_ids;
+  uint32_t kind;
+} FoundPreset;
+typedef struct { char *location, *message; int32_t os_error; } FoundError;
+
+static struct {
+  FileType types[MAX_ITEMS];
+  Location locations[MAX_ITEMS];
+  FoundPreset presets[MAX_PRESETS];
+  FoundError errors[MAX_PRESETS];
+  int n_types, n_locations, n_presets, n_errors, files_read;
+  uint32_t reading_kind;
+  const char* reading_location;
+} found;
+
+static char* copy(const char* s) { return s ? strdup(s) : NULL; }
+
+static bool indexer_declare_filetype(const Indexer* i, const clap_preset_discovery_filetype_t* t)
+{
+  (void)i;
+  if (found.n_types == MAX_ITEMS) return false;
+  found.types[found.n_types++] = (FileType){copy(t->name), copy(t->description), copy(t->file_extension)};
+  return true;
+}
+
+static bool indexer_declare_location(const Indexer* i, const clap_preset_discovery_location_t* l)
+{
+  (void)i;
+  if (found.n_locations == MAX_ITEMS) return false;
+  found.locations[found.n_locations++] = (Location){copy(l->name), copy(l->location), l->flags, l->kind};
+  return true;
+}
+
+static bool indexer_declare_soundpack(const Indexer* i, const clap_preset_discovery_soundpack_t* s)
+{
+  (void)i; (void)s;
+  return true;
+}
+
+static const void* indexer_get_extension(const Indexer* i, const char* id)
+{
+  (void)i; (void)id;
+  return NULL;
+}
+
+static void receiver_on_error(const Receiver* r, int32_t os_error, const char* message)
+{
+  (void)r;
+  if (found.n_errors < MAX_PRESETS)
+    found.errors[found.n_errors++] = (FoundError){copy(found.reading_location), copy(message), os_error};
+}
+
+static bool receiver_begin_preset(const Receiver* r, const char* name, const char* key)
+{
+  (void)r;
+  if (found.n_presets == MAX_PRESETS) return false;
+  found.presets[found.n_presets++] =
+    (FoundPreset){copy(found.reading_location), copy(name), copy(key), {NULL}, 0, found.reading_kind};
+  return true;
+}
+
+static void receiver_add_plugin_id(const Receiver* r, const clap_universal_plugin_id_t* id)
+{
+  (void)r;
+  if (found.n_presets == 0) die("add_plugin_id before begin_preset\n");
+  FoundPreset* preset = &found.presets[found.n_presets - 1];
+  if (preset->n_plugin_ids == 4) return;
+  char text[512];
+  snprintf(text, sizeof text, "%s:%s", id->abi, id->id);
+  preset->plugin_ids[preset->n_plugin_ids++] = copy(text);
+}
+
+static void receiver_ignore_text(const Receiver* r, const char* s) { (void)r; (void)s; }
+static void receiver_ignore_flags(const Receiver* r, uint32_t f) { (void)r; (void)f; }
+static void receiver_ignore_times(const Receiver* r, clap_timestamp c, clap_timestamp m)
+{
+  (void)r; (void)c; (void)m;
+}
+static void receiver_ignore_info(const Receiver* r, const char* k, const char* v)
+{
+  (void)r; (void)k; (void)v;
+}
+
+static const Receiver receiver = {
+  NULL, receiver_on_error, receiver_begin_preset, receiver_add_plugin_id, receiver_ignore_text,
+  receiver_ignore_flags, receiver_ignore_text, receiver_ignore_text, receiver_ignore_times, receiver_ignore_text,
+  receiver_ignore_info};
+
+static bool has_declared_type(const char* file_name)
+{
+  const char* dot = strrchr(file_name, '.');
+  for (int t = 0; t < found.n_types; ++t) {
+    const char* extension = found.types[t].extension;
+    if (!extension || !*extension || (dot && !strcmp(dot + 1, extension))) return true;
+  }
+  return false;
+}
+
+static void read_metadata(const clap_preset_discovery_provider_t* provider, uint32_t kind, const char* location)
+{
+  found.reading_kind = kind;
+  found.reading_location = location;
+  found.files_read += kind == CLAP_PRESET_DISCOVERY_LOCATION_FILE;
+  const int errors_before = found.n_errors;
+  if (!provider->get_metadata(provider, kind, location, &receiver) && found.n_errors == errors_before)
+    receiver_on_error(&receiver, 0, "get_metadata failed without saying why");
+}
+
+static int by_name(const void* a, const void* b) { return strcmp(*(char* const*)a, *(char* const*)b); }
+
+/* The files of a declared type directly in a folder, in name order; a missing folder has none. A
+   location may also be a single file. */
+static void crawl_folder(const clap_preset_discovery_provider_t* provider, const char* folder)
+{
+  DIR* dir = opendir(folder);
+  if (!dir) {
+    if (errno == ENOTDIR) read_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, folder);
+    return;
+  }
+  char* paths[MAX_PRESETS];
+  int n = 0;
+  for (struct dirent* e; (e = readdir(dir)) && n < MAX_PRESETS;) {
+    if (e->d_name[0] == '.' || !has_declared_type(e->d_name)) continue;
+    char path[4096];
+    snprintf(path, sizeof path, "%s/%s", folder, e->d_name);
+    paths[n++] = copy(path);
+  }
+  closedir(dir);
+  qsort(paths, (size_t)n, sizeof paths[0], by_name);
+  for (int i = 0; i < n; ++i) {
+    read_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, paths[i]);
+    free(paths[i]);
+  }
+}
+
+static void json_string_or_null(const char* s)
+{
+  if (s) json_string(s); else printf("null");
+}
+
+static void print_discovery(const clap_preset_discovery_factory_t* factory)
+{
+  printf("{\"providers\": [");
+  for (uint32_t i = 0; i < factory->count(factory); ++i) {
+    const clap_preset_discovery_provider_descriptor_t* d = factory->get_descriptor(factory, i);
+    printf("%s{\"id\": ", i ? ", " : "");
+    json_string(d->id);
+    printf(", \"name\": ");
+    json_string(d->name);
+    printf(", \"vendor\": ");
+    json_string_or_null(d->vendor);
+    printf("}");
+  }
+  printf("],\n \"filetypes\": [");
+  for (int i = 0; i < found.n_types; ++i) {
+    printf("%s{\"name\": ", i ? ", " : "");
+    json_string(found.types[i].name);
+    printf(", \"extension\": ");
+    json_string_or_null(found.types[i].extension);
+    printf("}");
+  }
+  printf("],\n \"locations\": [");
+  for (int i = 0; i < found.n_locations; ++i) {
+    printf("%s\n  {\"name\": ", i ? "," : "");
+    json_string(found.locations[i].name);
+    const Location* l = &found.locations[i];
+    printf(", \"kind\": \"%s\", \"flags\": %u, \"location\": ",
+           l->kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN ? "plugin" : "file", l->flags);
+    json_string_or_null(found.locations[i].location);
+    printf("}");
+  }
+  printf("],\n \"presets\": [");
+  for (int i = 0; i < found.n_presets; ++i) {
+    const FoundPreset* preset = &found.presets[i];
+    printf("%s\n  {\"kind\": \"%s\", \"location\": ", i ? "," : "",
+           preset->kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN ? "plugin" : "file");
+    json_string_or_null(preset->location);
+    printf(", \"name\": ");
+    json_string_or_null(preset->name);
+    printf(", \"load_key\": ");
+    json_string_or_null(preset->load_key);
+    printf(", \"plugin_ids\": [");
+    for (int k = 0; k < preset->n_plugin_ids; ++k) { fputs(k ? ", " : "", stdout); json_string(preset->plugin_ids[k]); }
+    printf("]}");
+  }
+  printf("],\n \"errors\": [");
+  for (int i = 0; i < found.n_errors; ++i) {
+    printf("%s\n  {\"location\": ", i ? "," : "");
+    json_string_or_null(found.errors[i].location);
+    printf(", \"os_error\": %d, \"message\": ", found.errors[i].os_error);
+    json_string_or_null(found.errors[i].message);
+    printf("}");
+  }
+  printf("],\n \"files_read\": %d}\n", found.files_read);
+}
+
+/* Every provider the factory offers: its declarations, then the presets in each declared location. */
+static void list_presets(const clap_plugin_entry_t* entry)
+{
+  const clap_preset_discovery_factory_t* factory = entry->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID);
+  if (!factory) die("no preset-discovery factory\n");
+  static const Indexer indexer = {
+    CLAP_VERSION_INIT, "clapproc", "Tollovane tests", NULL, "1.0", NULL,
+    indexer_declare_filetype, indexer_declare_location, indexer_declare_soundpack, indexer_get_extension};
+  for (uint32_t i = 0; i < factory->count(factory); ++i) {
+    const clap_preset_discovery_provider_descriptor_t* d = factory->get_descriptor(factory, i);
+    if (!d) die("no descriptor for preset provider %u\n", i);
+    const clap_preset_discovery_provider_t* provider = factory->create(factory, &indexer, d->id);
+    if (!provider) die("the factory did not create the preset provider %s\n", d->id);
+    const int first_location = found.n_locations;
+    if (!provider->init(provider)) die("the preset provider %s failed to initialise\n", d->id);
+    for (int l = first_location; l < found.n_locations; ++l) {
+      if (found.locations[l].kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN)
+        read_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, NULL);
+      else if (found.locations[l].location)
+        crawl_folder(provider, found.locations[l].location);
+    }
+    provider->destroy(provider);
+  }
+  print_discovery(factory);
 }
 
 /* ------------------------------------------------------------------------------------------------
@@ -702,9 +1036,9 @@ static void open_editor(const Plugin* p, double seconds, const char* picture)
 typedef struct {
   int block, spacing, n_rates, n_queries, n_set, n_typed, n_ramps;
   unsigned seed;
-  bool compensate, describe_only;
+  bool compensate, describe_only, list_presets;
   double bpm, editor_seconds, rates[MAX_ITEMS];
-  const char *in_path, *out_path, *path, *state_in, *state_out, *picture;
+  const char *in_path, *out_path, *path, *state_in, *state_out, *picture, *config, *preset_key, *preset_file;
   char *set[MAX_ITEMS], *typed[MAX_ITEMS], *ramps[MAX_ITEMS], *queries[MAX_ITEMS];
 } Options;
 
@@ -734,10 +1068,15 @@ static Options parse_options(int argc, char** argv)
     else if (!strcmp(argv[a], "-q") && more && o.n_queries < MAX_ITEMS) o.queries[o.n_queries++] = argv[++a];
     else if (!strcmp(argv[a], "-G") && more) o.editor_seconds = atof(argv[++a]);
     else if (!strcmp(argv[a], "-P") && more) o.picture = argv[++a];
+    else if (!strcmp(argv[a], "-C") && more) o.config = argv[++a];
+    else if (!strcmp(argv[a], "-k") && more) o.preset_key = argv[++a];
+    else if (!strcmp(argv[a], "-f") && more) o.preset_file = argv[++a];
+    else if (!strcmp(argv[a], "-L")) o.list_presets = true;
     else if (argv[a][0] != '-' && a == argc - 1) o.path = argv[a];
     else die("bad argument '%s' (see the header of clapproc.c)\n", argv[a]);
   }
-  if (!o.path || o.block < 1 || o.spacing < 1 || (!o.describe_only && o.editor_seconds < 0 && !o.in_path))
+  const bool needs_input = !o.describe_only && !o.list_presets && o.editor_seconds < 0;
+  if (!o.path || o.block < 1 || o.spacing < 1 || (needs_input && !o.in_path) || (o.preset_key && o.preset_file))
     die("usage: see the header of clapproc.c\n");
   return o;
 }
@@ -785,6 +1124,17 @@ static void set_values_before_activation(const Plugin* p, const ParamTable* para
     values[n++] = param_event(ramps[k].info, 0, typed_value(p, ramps[k].info, ramps[k].from));
   }
   flush_values(p, values, n);
+}
+
+/* What a host sets up while the plug-in is inactive, in this order: the port configuration, the
+   state, a preset, and the values on top. */
+static void set_up_before_activation(const Plugin* p, const ParamTable* params, const Options* o, Ramp* ramps)
+{
+  if (o->config) select_config(p, o->config);
+  if (o->state_in) load_state(p, o->state_in);
+  if (o->preset_key) load_preset(p, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, NULL, o->preset_key);
+  if (o->preset_file) load_preset(p, CLAP_PRESET_DISCOVERY_LOCATION_FILE, o->preset_file, NULL);
+  set_values_before_activation(p, params, o, ramps);
 }
 
 /* Every ramp's value at every grid point up to `end`, turned into CLAP values before processing,
@@ -847,22 +1197,16 @@ static void process_file(const Plugin* p, const Options* o)
   if (sf_readf_float(inf, inter, N) != N) die("short read\n");
   sf_close(inf);
 
+  const ParamTable params = read_params(p);
+  Ramp ramps[MAX_ITEMS];
+  set_up_before_activation(p, &params, o, ramps);
+
   /* the main input and output, each channel of the file to the input channel of its number */
   clap_audio_port_info_t port_in, port_out;
   if (p->ports->count(p->plugin, true) != 1 || p->ports->count(p->plugin, false) != 1 ||
       !p->ports->get(p->plugin, 0, true, &port_in) || !p->ports->get(p->plugin, 0, false, &port_out))
     die("the plug-in does not have one audio input and one audio output\n");
   const uint32_t n_in = port_in.channel_count, n_out = port_out.channel_count;
-
-  const ParamTable params = read_params(p);
-  int rescans_after_load = 0;
-  if (o->state_in) {
-    value_rescans = 0;
-    load_state(p, o->state_in);
-    rescans_after_load = value_rescans;
-  }
-  Ramp ramps[MAX_ITEMS];
-  set_values_before_activation(p, &params, o, ramps);
 
   if (p->render) p->render->set(p->plugin, CLAP_RENDER_OFFLINE);
   const int block = o->block;
@@ -930,14 +1274,29 @@ static void process_file(const Plugin* p, const Options* o)
   printf("latency     %ld frames (%s), %ld frames written\n", latency,
          o->compensate ? "compensated" : "NOT compensated: output is delayed by it", written);
   if (o->bpm > 0) printf("transport   playing at %g BPM\n", o->bpm);
-  if (o->state_in) printf("state       loaded; the host was asked to rescan the values %d times\n", rescans_after_load);
+  if (o->state_in)
+    printf("state       loaded; the host was asked to rescan the values %d times\n", rescans_after_state_load);
+  if (o->preset_key || o->preset_file)
+    printf("preset      %s loaded, and the host told\n", o->preset_key ? o->preset_key : o->preset_file);
 }
 
 int main(int argc, char** argv)
 {
   const Options o = parse_options(argc, argv);
-  Plugin p = load(o.path);
-  if (o.describe_only) describe(&p, o.rates, o.n_rates, o.queries, o.n_queries);
+  const clap_plugin_entry_t* entry = open_entry(o.path);
+  if (o.list_presets) {
+    /* as a host indexes presets: without an instance of the plug-in */
+    list_presets(entry);
+    entry->deinit();
+    return 0;
+  }
+  Plugin p = load(entry);
+  if (o.describe_only) {
+    const ParamTable params = read_params(&p);
+    Ramp ramps[MAX_ITEMS];
+    set_up_before_activation(&p, &params, &o, ramps);
+    describe(&p, o.rates, o.n_rates, o.queries, o.n_queries);
+  }
   else if (o.editor_seconds >= 0) open_editor(&p, o.editor_seconds, o.picture);
   else process_file(&p, &o);
   unload(&p);

@@ -39,6 +39,10 @@ PARAMETERS = {
     "sidechainHp": ("SC HP", 0, 300, 1.0),
 }
 
+# The CLAP's stepped parameters, the choices and the switch, whose CLAP values are their steps
+# (0 to N-1); the others take CLAP values from 0 to 1, as normalised.
+CLAP_STEPPED = ["detector", "sync", "release", "ratio", "autoMakeup"]
+
 FACTORY_PRESETS = ["Drum Bus Para", "Drum Room", "Guitar Clamp", "Harmonics + Width", "MIX FINISHER",
                    "Mix Glue + Excite", "Stereo Mix Bus", "Vocal Group", "Vocals Up Front"]
 
@@ -102,6 +106,11 @@ def preset_values(source_dir, name):
 def normalised(parameter_id, value):
     _, start, end, skew = PARAMETERS[parameter_id]
     return ((value - start) / (end - start)) ** skew
+
+
+def clap_value(parameter_id, value):
+    """The value a CLAP host sets or automates for a value in the parameter's own units."""
+    return value if parameter_id in CLAP_STEPPED else normalised(parameter_id, value)
 
 
 def renderer(build_dir):

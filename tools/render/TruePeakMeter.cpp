@@ -40,35 +40,12 @@ TOLLOVANE_ALWAYS_INLINE double largestOutput (const std::vector<TruePeakMeter::P
     return largest;
 }
 
-using Interpolation = double (*) (const std::vector<TruePeakMeter::Phase>&, const double*, int, double*, int);
-
-double interpolateBaseline (const std::vector<TruePeakMeter::Phase>& p, const double* h, int l, double* s, int n)
+double interpolate (SimdLevel level, const std::vector<TruePeakMeter::Phase>& phases, const double* history,
+                    int historyLength, double* sums, int numSamples)
 {
-    return largestOutput (p, h, l, s, n);
-}
-
-#if TOLLOVANE_X86_DISPATCH
-TOLLOVANE_TARGET_AVX2 double interpolateAvx2 (const std::vector<TruePeakMeter::Phase>& p, const double* h, int l, double* s, int n)
-{
-    return largestOutput (p, h, l, s, n);
-}
-
-TOLLOVANE_TARGET_AVX512 double interpolateAvx512 (const std::vector<TruePeakMeter::Phase>& p, const double* h, int l, double* s, int n)
-{
-    return largestOutput (p, h, l, s, n);
-}
-#endif
-
-Interpolation interpolationFor (SimdLevel level)
-{
-#if TOLLOVANE_X86_DISPATCH
-    if (level == SimdLevel::avx512)
-        return interpolateAvx512;
-    if (level == SimdLevel::avx2)
-        return interpolateAvx2;
-#endif
-    juce::ignoreUnused (level);
-    return interpolateBaseline;
+    return simd::dispatch (level,
+                           [&] (auto) TOLLOVANE_ALWAYS_INLINE_LAMBDA
+                           { return largestOutput (phases, history, historyLength, sums, numSamples); });
 }
 } // namespace
 
@@ -138,7 +115,7 @@ void TruePeakMeter::processChannel (int channel, const float* samples, int numSa
     for (int i = 0; i < historyLength + numSamples; ++i)
         windowPeak = std::max (windowPeak, std::abs (history[(size_t) i]));
     if (windowPeak * gainBound >= truePeak)
-        truePeak = std::max (truePeak, interpolationFor (simdLevel) (phases, history.data(), historyLength, sums.data(), numSamples));
+        truePeak = std::max (truePeak, interpolate (simdLevel, phases, history.data(), historyLength, sums.data(), numSamples));
 
     std::copy (history.begin() + numSamples, history.begin() + numSamples + historyLength, history.begin());
 }

@@ -20,7 +20,7 @@
 class TruePeakMeter
 {
 public:
-    TruePeakMeter (int numChannels, double sampleRate, SimdLevel simdLevel = Simd::detect());
+    TruePeakMeter (int numChannels, double sampleRate, SimdLevel simdLevel = simd::detect());
 
     void process (const juce::AudioBuffer<float>& buffer, int numSamples);
 

@@ -5,7 +5,6 @@
 #include "dsp/maths/FloatComparison.h"
 #include "HarmonicGlue.h"
 #include "dsp/maths/MathKernels.h"
-#include "dsp/maths/VectorMath.h"
 
 // The colour stage's shaper over whole vectors of a chunk: the passes that need no previous
 // output. They repeat the scalar expressions of the per-sample stage in the same order, so every
@@ -154,7 +153,7 @@ TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourChunk& chunk, ColourChunk::
         }
         const auto harm = simd::toDoubles (simd::load (chunk.harmonicAmount.data() + i));
         simd::store (c.withTanhLayer.data() + i,
-                     clipped + (harm / 8.0) * (simd::tanh (1.2 * clipped) / 1.2 - clipped));
+                     clipped + (harm / 8.0) * (MathKernels::Engine::tanhInDouble (1.2 * clipped) / 1.2 - clipped));
     }
 }
 
@@ -164,7 +163,7 @@ TOLLOVANE_ALWAYS_INLINE void generateHarmonics (ColourChunk::Channel& c, const H
     for (int i = 0; i < length; i += simd::lanes)
     {
         const auto s = simd::load (c.harmonicBand.data() + i);
-        simd::store (c.harmonicBand.data() + i, glue.distortionProducts (s, simd::tanh (HarmonicGlue::harmonicDrive * s)));
+        simd::store (c.harmonicBand.data() + i, glue.distortionProducts (s, MathKernels::Engine::tanhInDouble (HarmonicGlue::harmonicDrive * s)));
     }
 }
 } // namespace ColourShaper

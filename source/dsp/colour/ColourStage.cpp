@@ -142,52 +142,25 @@ TOLLOVANE_ALWAYS_INLINE void colourChunkBody (ColourChunk& chunk, ColourStage::C
     addHarmonicsAndTilt<Channels> (chunk, colour, samples, length);
 }
 
-using ChunkKernel = void (*) (ColourChunk&, ColourStage::ColourChannel*, const ColourShaper::Settings&, float* const*, int);
+using ChunkKernel = void (*) (SimdLevel, ColourChunk&, ColourStage::ColourChannel*, const ColourShaper::Settings&,
+                               float* const*, int);
 
+// One chunk, built for every instruction-set level.
 template <RatioMode Mode, int Channels>
-void colourChunkBaseline (ColourChunk& c, ColourStage::ColourChannel* ch, const ColourShaper::Settings& s,
-                          float* const* x, int n)
+void colourChunk (SimdLevel level, ColourChunk& c, ColourStage::ColourChannel* ch, const ColourShaper::Settings& s,
+                  float* const* x, int n)
 {
-    colourChunkBody<Mode, Channels> (c, ch, s, x, n);
-}
-
-#if TOLLOVANE_X86_DISPATCH
-template <RatioMode Mode, int Channels>
-TOLLOVANE_TARGET_AVX2 void colourChunkAvx2 (ColourChunk& c, ColourStage::ColourChannel* ch,
-                                            const ColourShaper::Settings& s, float* const* x, int n)
-{
-    colourChunkBody<Mode, Channels> (c, ch, s, x, n);
-}
-
-template <RatioMode Mode, int Channels>
-TOLLOVANE_TARGET_AVX512 void colourChunkAvx512 (ColourChunk& c, ColourStage::ColourChannel* ch,
-                                                const ColourShaper::Settings& s, float* const* x, int n)
-{
-    colourChunkBody<Mode, Channels> (c, ch, s, x, n);
-}
-#endif
-
-template <RatioMode Mode, int Channels>
-ChunkKernel kernelFor (SimdLevel level)
-{
-#if TOLLOVANE_X86_DISPATCH
-    if (level == SimdLevel::avx512)
-        return colourChunkAvx512<Mode, Channels>;
-    if (level == SimdLevel::avx2)
-        return colourChunkAvx2<Mode, Channels>;
-#endif
-    juce::ignoreUnused (level);
-    return colourChunkBaseline<Mode, Channels>;
+    simd::dispatch (level, [&] (auto) TOLLOVANE_ALWAYS_INLINE_LAMBDA { colourChunkBody<Mode, Channels> (c, ch, s, x, n); });
 }
 
 template <int Channels>
-ChunkKernel kernelFor (SimdLevel level, RatioMode mode)
+ChunkKernel kernelFor (RatioMode mode)
 {
     if (mode == RatioMode::ninetyNine)
-        return kernelFor<RatioMode::ninetyNine, Channels> (level);
+        return colourChunk<RatioMode::ninetyNine, Channels>;
     if (mode == RatioMode::allIn)
-        return kernelFor<RatioMode::allIn, Channels> (level);
-    return kernelFor<RatioMode::standard, Channels> (level);
+        return colourChunk<RatioMode::allIn, Channels>;
+    return colourChunk<RatioMode::standard, Channels>;
 }
 
 } // namespace
@@ -260,7 +233,7 @@ void ColourStage::colourBlock (float* const* channels, int numChannels, int tota
 
     const ColourShaper::Settings settings { colourAmount, colourLowpassCoefficient, standardAtanOfSlope,
                                             standardTanhOfBias };
-    const auto kernel = numChannels == 2 ? kernelFor<2> (simdLevel, ratioMode) : kernelFor<1> (simdLevel, ratioMode);
+    const auto kernel = numChannels == 2 ? kernelFor<2> (ratioMode) : kernelFor<1> (ratioMode);
 
     for (int start = 0; start < total; start += ColourChunk::length)
     {
@@ -274,7 +247,7 @@ void ColourStage::colourBlock (float* const* channels, int numChannels, int tota
             readChannel (ch, samples[ch], gainReduction.getReadPointer (ch), numControls, samplesPerControl, start, length);
         }
 
-        kernel (chunk, colourChannel, settings, samples, length);
+        kernel (simdLevel, chunk, colourChannel, settings, samples, length);
     }
 }
 

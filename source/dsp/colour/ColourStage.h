@@ -63,5 +63,5 @@ private:
     float standardTanhOfBias = 0.0f;
     ColourChannel colourChannel[2];
     ColourChunk chunk;
-    SimdLevel simdLevel = Simd::detect();
+    SimdLevel simdLevel = simd::detect();
 };

@@ -1,6 +1,7 @@
 #include "HalfBandOversampler.h"
 
 #include "dsp/maths/FloatComparison.h"
+#include "dsp/maths/SimdVector.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -17,8 +18,8 @@ constexpr float downStopbandDb = -75.0f;
 constexpr int maxThiranDelay = 8; // the delay line's capacity in the JUCE oversampler
 constexpr float thiranThreshold = 0.618f;
 
-using Quad = float __attribute__ ((vector_size (4 * sizeof (float))));
-using QuadMask = int __attribute__ ((vector_size (4 * sizeof (int))));
+using Quad = simd::Vector<float, 4>;
+using QuadMask = simd::BitsOf<Quad>;
 
 // A cascade held in registers for the length of a block.
 struct CascadeRegisters

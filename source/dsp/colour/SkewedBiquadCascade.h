@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/maths/AlwaysInline.h"
+#include "dsp/maths/SimdVector.h"
 #include "DoubleBiquad.h"
 
 #include <algorithm>
@@ -30,8 +30,8 @@ template <CascadeOutput output>
 class SkewedBiquadCascade
 {
 public:
-    using Pair = double __attribute__ ((vector_size (2 * sizeof (double)))); // left, right
-    using Quad = double __attribute__ ((vector_size (4 * sizeof (double))));
+    using Pair = simd::Vector<double, 2>; // left, right
+    using Quad = simd::Vector<double, 4>;
 
     static constexpr int lag = 4;
 

@@ -31,22 +31,21 @@ constexpr float detectorInputCeiling = 1000.0f;
 template <typename V>
 TOLLOVANE_ALWAYS_INLINE V levelDbOf (V envelope)
 {
-    using namespace FastMath::detail;
-    return larger (Kernels::gainToDecibels (larger (envelope, splat<V> (envelopeFloor))), splat<V> (levelFloorDb));
+    return simd::max (Kernels::gainToDecibels (simd::max (envelope, simd::broadcast<V> (envelopeFloor))),
+                      simd::broadcast<V> (levelFloorDb));
 }
 
 template <typename V>
 TOLLOVANE_ALWAYS_INLINE V gainOfReduction (V reductionDb)
 {
-    return reductionDb < 100.0f ? Kernels::decibelsToGain (-reductionDb) : FastMath::detail::splat<V> (0.0f);
+    return reductionDb < 100.0f ? Kernels::decibelsToGain (-reductionDb) : simd::broadcast<V> (0.0f);
 }
 
 template <typename V>
 TOLLOVANE_ALWAYS_INLINE V appliedReductionDb (V gain)
 {
-    using namespace FastMath::detail;
-    const V reduction = larger (splat<V> (0.0f), -larger (Kernels::gainToDecibels (gain), splat<V> (-60.0f)));
-    return gain <= 0.0f ? splat<V> (60.0f) : reduction;
+    const V reduction = simd::max (simd::broadcast<V> (0.0f), -simd::max (Kernels::gainToDecibels (gain), simd::broadcast<V> (-60.0f)));
+    return gain <= 0.0f ? simd::broadcast<V> (60.0f) : reduction;
 }
 
 // The standard engine's three conversions of a stretch, out[j] = f (in[j]) for j below length, a
@@ -194,31 +193,7 @@ void LinkedCompressor::process (float* const* wet, float* const* gainReduction, 
 template <int Channels, RatioMode Mode>
 void LinkedCompressor::processAtLevel (const Block& block)
 {
-#if TOLLOVANE_X86_DISPATCH
-    if (simdLevel == SimdLevel::avx512)
-        return processAvx512<Channels, Mode> (block);
-    if (simdLevel == SimdLevel::avx2)
-        return processAvx2<Channels, Mode> (block);
-#endif
-    processBaseline<Channels, Mode> (block);
-}
-
-template <int Channels, RatioMode Mode>
-void LinkedCompressor::processBaseline (const Block& block)
-{
-    processWith<Channels, Mode> (block);
-}
-
-template <int Channels, RatioMode Mode>
-TOLLOVANE_TARGET_AVX2 void LinkedCompressor::processAvx2 (const Block& block)
-{
-    processWith<Channels, Mode> (block);
-}
-
-template <int Channels, RatioMode Mode>
-TOLLOVANE_TARGET_AVX512 void LinkedCompressor::processAvx512 (const Block& block)
-{
-    processWith<Channels, Mode> (block);
+    simd::dispatch (simdLevel, [&] (auto) TOLLOVANE_ALWAYS_INLINE_LAMBDA { processWith<Channels, Mode> (block); });
 }
 
 template <int Channels, RatioMode Mode>

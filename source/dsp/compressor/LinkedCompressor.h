@@ -101,20 +101,14 @@ private:
         float* reductionPeaks;
     };
 
-    // The loop of one engine for one channel count. It is built once per instruction-set level
-    // (the variants below, picked by processAtLevel): the same arithmetic at every level, but the
-    // vectors of the standard engine's conversions fill the wider registers, and the scalar code
-    // of the other engines loses the false dependencies of the older encoding.
+    // The loop of one engine for one channel count. processAtLevel builds it once per
+    // instruction-set level: the same arithmetic at every level, but the vectors of the standard
+    // engine's conversions fill the wider registers, and the scalar code of the other engines
+    // loses the false dependencies of the older encoding.
     template <int Channels, RatioMode Mode>
     void processWith (const Block& block);
     template <int Channels, RatioMode Mode>
     void processAtLevel (const Block& block);
-    template <int Channels, RatioMode Mode>
-    void processBaseline (const Block& block);
-    template <int Channels, RatioMode Mode>
-    TOLLOVANE_TARGET_AVX2 void processAvx2 (const Block& block);
-    template <int Channels, RatioMode Mode>
-    TOLLOVANE_TARGET_AVX512 void processAvx512 (const Block& block);
 
     static float levelDbOf (float envelope);
     static float gainOfReduction (float reductionDb);
@@ -137,7 +131,7 @@ private:
     std::optional<RatioMode> skipRatioMode;
 
     HighRatioEngine highRatioEngine;
-    SimdLevel simdLevel = Simd::detect();
+    SimdLevel simdLevel = simd::detect();
 
     Remembered<levelDbOf> levelDb;
     Remembered<gainOfReduction> gainOf;

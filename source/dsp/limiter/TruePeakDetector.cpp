@@ -265,28 +265,11 @@ TOLLOVANE_ALWAYS_INLINE int findTruePeaksBody (const Tables& tables, Workspace& 
 
 // Enough windows at once to fill the pipeline, but their sums still fit in the registers: eight
 // doubles take four SSE2, two AVX2 or one AVX-512 register.
-constexpr int baselineJobsAtOnce = 2;
-constexpr int avx2JobsAtOnce = 4;
-constexpr int avx512JobsAtOnce = 8;
-constexpr int mostJobsAtOnce = avx512JobsAtOnce;
-static_assert (TruePeakDetector::jobPadding >= mostJobsAtOnce - 1, "room to pad the jobs to whole groups");
-
-int findTruePeaksBaseline (const Tables& t, Workspace& w, int c, int n, double floor)
+constexpr int jobsAtOnceFor (SimdLevel level)
 {
-    return findTruePeaksBody<baselineJobsAtOnce> (t, w, c, n, floor);
+    return level == SimdLevel::avx512 ? 8 : (level == SimdLevel::avx2 ? 4 : 2);
 }
-
-#if TOLLOVANE_X86_DISPATCH
-TOLLOVANE_TARGET_AVX2 int findTruePeaksAvx2 (const Tables& t, Workspace& w, int c, int n, double floor)
-{
-    return findTruePeaksBody<avx2JobsAtOnce> (t, w, c, n, floor);
-}
-
-TOLLOVANE_TARGET_AVX512 int findTruePeaksAvx512 (const Tables& t, Workspace& w, int c, int n, double floor)
-{
-    return findTruePeaksBody<avx512JobsAtOnce> (t, w, c, n, floor);
-}
-#endif
+static_assert (TruePeakDetector::jobPadding >= jobsAtOnceFor (SimdLevel::avx512) - 1, "room to pad the jobs to whole groups");
 } // namespace
 
 TruePeakDetector::TruePeakDetector()
@@ -361,14 +344,12 @@ void TruePeakDetector::findTruePeaks (int numChannels, int numSamples, double fl
         return;
     }
 
-#if TOLLOVANE_X86_DISPATCH
-    if (simdLevel == SimdLevel::avx512)
-        fullInterpolations += findTruePeaksAvx512 (tables, workspace, numChannels, numSamples, floor);
-    else if (simdLevel == SimdLevel::avx2)
-        fullInterpolations += findTruePeaksAvx2 (tables, workspace, numChannels, numSamples, floor);
-    else
-#endif
-        fullInterpolations += findTruePeaksBaseline (tables, workspace, numChannels, numSamples, floor);
+    fullInterpolations += simd::dispatch (simdLevel,
+                                          [&] (auto level) TOLLOVANE_ALWAYS_INLINE_LAMBDA
+                                          {
+                                              return findTruePeaksBody<jobsAtOnceFor (decltype (level)::value)> (
+                                                  tables, workspace, numChannels, numSamples, floor);
+                                          });
 }
 
 double TruePeakDetector::interpolatedPeak (int numChannels, int sample)
@@ -376,7 +357,7 @@ double TruePeakDetector::interpolatedPeak (int numChannels, int sample)
     widenSamples (workspace, numChannels, sample + 1);
     for (int ch = 0; ch < numChannels; ++ch)
         workspace.jobs[(size_t) ch] = { ch, sample };
-    interpolateJobs<baselineJobsAtOnce> (tables, workspace, numChannels);
+    interpolateJobs<jobsAtOnceFor (SimdLevel::baseline)> (tables, workspace, numChannels);
     return *std::max_element (workspace.jobPeaks.begin(), workspace.jobPeaks.begin() + numChannels);
 }
 

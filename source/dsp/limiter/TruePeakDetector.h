@@ -123,7 +123,7 @@ private:
     Tables tables;
     Workspace workspace;
     double largestNorm = 1.0;
-    SimdLevel simdLevel = Simd::detect();
+    SimdLevel simdLevel = simd::detect();
     std::int64_t windowsJudged = 0;
     std::int64_t fullInterpolations = 0;
 };

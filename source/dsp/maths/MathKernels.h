@@ -24,6 +24,9 @@ struct Library
     static float tanh (float x) { return (float) std::tanh ((double) x); }
     static float atan (float x) { return (float) std::atan ((double) x); }
 
+    // tanh of a double, for the colour stage's harmonic layer.
+    static double tanhInDouble (double x) { return std::tanh (x); }
+
     // e^x, rounded once to float: a one-pole coefficient exp(-1 / (t fs)) among others.
     static float exp (double x) { return (float) std::exp (x); }
 
@@ -50,6 +53,12 @@ struct Fast
     TOLLOVANE_ALWAYS_INLINE static V atan (V x)
     {
         return FastMath::atan (x);
+    }
+
+    template <typename D>
+    TOLLOVANE_ALWAYS_INLINE static D tanhInDouble (D x)
+    {
+        return FastMath::tanhInDouble (x);
     }
 
     template <typename D>

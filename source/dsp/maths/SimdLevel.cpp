@@ -1,6 +1,6 @@
 #include "SimdLevel.h"
 
-namespace Simd
+namespace simd
 {
 SimdLevel detect()
 {
@@ -20,4 +20,4 @@ SimdLevel detect()
     return SimdLevel::baseline;
 #endif
 }
-} // namespace Simd
+} // namespace simd
