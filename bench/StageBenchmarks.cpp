@@ -9,10 +9,10 @@
 #include "dsp/compressor/LinkedCompressor.h"
 #include "dsp/MakeupStage.h"
 #include "dsp/limiter/TruePeakLimiter.h"
-#include "reference/ColourStage.h"
-#include "reference/HarmonicGlue.h"
+#include "reference/colour/ColourStage.h"
+#include "reference/colour/HarmonicGlue.h"
 #include "reference/MakeupStage.h"
-#include "reference/TruePeakLimiter.h"
+#include "reference/limiter/TruePeakLimiter.h"
 
 // Each stage on its own over the demo at 48 kHz, the plain implementation (reference::) next to
 // the optimised one, in time per stereo sample.
@@ -62,7 +62,7 @@ void harmonicGenerator (benchmark::State& state)
         }
     });
 }
-BENCHMARK_TEMPLATE (harmonicGenerator, reference::HarmonicGlue);
+BENCHMARK_TEMPLATE (harmonicGenerator, reference::HarmonicGlue<MathKernels::Engine>);
 BENCHMARK_TEMPLATE (harmonicGenerator, HarmonicGlue);
 
 // The 2x oversampler, up and straight down: JUCE's as the plain colour stage sets it up, and the

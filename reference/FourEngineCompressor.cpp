@@ -1,8 +1,9 @@
 #include "FourEngineCompressor.h"
 
-#include "dsp/maths/Clamp.h"
+#include "compressor/SoftKneeCurve.h"
+#include "dsp/PipelineConstants.h"
+#include "dsp/compressor/CompressorConstants.h"
 #include "dsp/maths/FloatComparison.h"
-#include "dsp/compressor/StaticCurve.h"
 
 #include <cmath>
 
@@ -10,64 +11,47 @@ namespace reference
 {
 namespace
 {
-constexpr int maxChannels = 2;
-constexpr double smoothingSeconds = 0.03;   // every smoothed parameter glides over 30 ms
-constexpr int maxMixerLatency = 256;
-constexpr double rmsSeconds = 0.010;
-constexpr double sideLowpassHz = 160.0;     // the width stage leaves the side below this alone
-constexpr float minimumTimeMs = 0.05f;
-constexpr float meterFloorDb = -60.0f;
-constexpr float meterCeilingDb = 12.0f;
-constexpr float maximumMeteredReductionDb = 36.0f;
-constexpr float smallestMeteredReductionDb = 0.05f;
-constexpr float envelopeFloor = 0.000001f;
+using namespace CompressorConstants;
+using namespace PipelineConstants;
 
-// A finite but absurd input (a corrupt host buffer, a feedback loop upstream) would overflow the
-// squared detector to infinity, which never decays. Bounding the detector input at +60 dBFS, far
-// above anything a mix carries, keeps it finite and lets it recover within about a second.
-constexpr float detectorInputCeiling = 1000.0f;
-
-float levelDb (float peak)
+float clamp01 (float x)
 {
-    return peak > 0.0f ? std::max (20.0f * std::log10 (peak), meterFloorDb) : meterFloorDb;
+    return juce::jlimit (0.0f, 1.0f, x);
 }
 
+// A sample peak on the meters' scale: 20 log10 of it, floored, and at most the loudest level shown.
 float meterLevelDb (float peak)
 {
-    return juce::jlimit (meterFloorDb, meterCeilingDb, levelDb (peak));
+    const float levelDb = peak > 0.0f ? std::max (20.0f * std::log10 (peak), MeterScale::levelFloorDb) : MeterScale::levelFloorDb;
+    return std::min (levelDb, MeterScale::levelCeilingDb);
 }
 
+// A reduction on the meters' scale: none when it is too small to see or not finite, capped.
 float meterReductionDb (float reductionDb)
 {
-    if (! std::isfinite (reductionDb) || reductionDb < smallestMeteredReductionDb)
+    if (! std::isfinite (reductionDb) || reductionDb < MeterScale::smallestShownReductionDb)
         return 0.0f;
-    return std::min (reductionDb, maximumMeteredReductionDb);
+    return std::min (reductionDb, MeterScale::largestReductionDb);
 }
 
 template <typename Kernels>
 float appliedReductionDb (float gain)
 {
-    return gain <= 0.0f ? 60.0f : std::max (0.0f, -std::max (Kernels::gainToDecibels (gain), -60.0f));
+    return gain <= 0.0f ? deepestAppliedReductionDb
+                        : std::max (0.0f, -std::max (Kernels::gainToDecibels (gain), -deepestAppliedReductionDb));
 }
 } // namespace
 
 template <typename Kernels>
 FourEngineCompressor<Kernels>::FourEngineCompressor()
-    : mixer (maxMixerLatency)
+    : mixer (maxMixerLatencySamples)
 {
-}
-
-template <typename Kernels>
-float FourEngineCompressor<Kernels>::onePole (double seconds) const
-{
-    return (float) std::exp (-1.0 / (seconds * sampleRate));
 }
 
 template <typename Kernels>
 float FourEngineCompressor<Kernels>::coefficientForMs (float timeMs) const
 {
-    // Times below 0.05 ms act as 0.05 ms.
-    const double seconds = timeMs > minimumTimeMs ? timeMs * 0.001 : 0.00005;
+    const double seconds = timeMs > minimumTimeMs ? timeMs * 0.001 : minimumTimeSeconds;
     return Kernels::exp (-1.0 / (seconds * sampleRate));
 }
 
@@ -92,7 +76,7 @@ void FourEngineCompressor<Kernels>::prepare (double newSampleRate, int newMaxBlo
     mixer.setWetMixProportion (clamp01 (snapshot.mix));
     mixer.prepare ({ sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) maxChannels });
     mixer.setMixingRule (juce::dsp::DryWetMixingRule::linear);
-    mixer.setWetLatency (std::min (colourStage.getLatencySamples(), (float) maxMixerLatency));
+    mixer.setWetLatency (std::min (colourStage.getLatencySamples(), (float) maxMixerLatencySamples));
 
     const std::pair<LinearSmoother*, float> seeds[] = {
         { &thresholdSmoother, snapshot.thresholdDb },
@@ -101,7 +85,7 @@ void FourEngineCompressor<Kernels>::prepare (double newSampleRate, int newMaxBlo
         { &ratioSmoother, snapshot.ratio },
         { &mixSmoother, clamp01 (snapshot.mix) },
         { &makeupSmoother, snapshot.makeupDb },
-        { &widthSmoother, juce::jlimit (0.0f, 1.5f, snapshot.width) },
+        { &widthSmoother, juce::jlimit (0.0f, widestWidth, snapshot.width) },
         { &sidechainSmoother, snapshot.sidechainHpHz },
         { &harmSmoother, snapshot.harmAmount },
     };
@@ -111,11 +95,11 @@ void FourEngineCompressor<Kernels>::prepare (double newSampleRate, int newMaxBlo
         smoother->setCurrentAndTargetValue (value);
     }
 
-    rmsCoefficient = onePole (rmsSeconds);
+    rmsCoefficient = (float) std::exp (-1.0 / (rmsSeconds * sampleRate));
     sideLowpassCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * sideLowpassHz / sampleRate);
     cachedAttackMs = cachedReleaseMs = cachedSidechainHz = -1.0f;
 
-    highRatioEngine.prepare (sampleRate);
+    highRatioStages.prepare (sampleRate);
 
     makeup.prepare (sampleRate, snapshot.autoMakeup);
     limiter.prepare (sampleRate, snapshot.autoMakeup);
@@ -129,7 +113,7 @@ void FourEngineCompressor<Kernels>::reset()
     for (auto& state : channelState)
         state = EngineChannelState {};
 
-    highRatioEngine.reset();
+    highRatioStages.reset();
     colourStage.reset();
     mixer.reset();
     makeup.reset();
@@ -193,7 +177,7 @@ void FourEngineCompressor<Kernels>::setSmootherTargets (const ParameterSnapshot&
     ratioSmoother.setTargetValue (snapshot.ratio);
     mixSmoother.setTargetValue (clamp01 (snapshot.mix));
     makeupSmoother.setTargetValue (snapshot.makeupDb);
-    widthSmoother.setTargetValue (juce::jlimit (0.0f, 1.5f, snapshot.width));
+    widthSmoother.setTargetValue (juce::jlimit (0.0f, widestWidth, snapshot.width));
     sidechainSmoother.setTargetValue (snapshot.sidechainHpHz);
     harmSmoother.setTargetValue (snapshot.harmAmount);
 }
@@ -243,17 +227,17 @@ typename FourEngineCompressor<Kernels>::DetectorResult FourEngineCompressor<Kern
                                                                    const ParameterSnapshot& snapshot,
                                                                    const EngineModel& model)
 {
-    const bool sidechainActive = sidechainHz > 0.5f;
+    const bool sidechainActive = sidechainHz > sidechainOffHz;
     if (sidechainActive && ! exactlyEqual (sidechainHz, cachedSidechainHz))
     {
         cachedSidechainHz = sidechainHz;
         sidechainLowpassCoefficient =
-            (float) std::exp (-juce::MathConstants<double>::twoPi * std::max (sidechainHz, 5.0f) / sampleRate);
+            (float) std::exp (-juce::MathConstants<double>::twoPi * std::max (sidechainHz, lowestSidechainHz) / sampleRate);
     }
 
     // The high-pass works on the rectified signal: it blends the level with its part above a
     // one-pole low-pass, growing to 35 % level plus 75 % excess at 300 Hz.
-    const float h = clamp01 (sidechainHz / 300.0f);
+    const float h = clamp01 (sidechainHz / fullSidechainHz);
     const float p = sidechainLowpassCoefficient;
     const float linkedGain = channelState[0].gain;
 
@@ -272,7 +256,8 @@ typename FourEngineCompressor<Kernels>::DetectorResult FourEngineCompressor<Kern
         if (sidechainActive)
         {
             state.sidechainLowpass = p * state.sidechainLowpass + (1.0f - p) * a;
-            d = std::max ((1.0f - 0.65f * h) * a + 0.75f * h * std::max (a - state.sidechainLowpass, 0.0f), 0.0f);
+            d = std::max ((1.0f - sidechainLevelCut * h) * a + sidechainExcessShare * h * std::max (a - state.sidechainLowpass, 0.0f),
+                          0.0f);
         }
 
         state.meanSquare = rmsCoefficient * state.meanSquare + (1.0f - rmsCoefficient) * d * d;
@@ -322,12 +307,13 @@ void FourEngineCompressor<Kernels>::runCompressor (int c, int numSamples, const 
 
         // Louder programme, longer release: 70 ms at silence, 970 ms at full scale, before scaling.
         const float envelopeRelease =
-            snapshot.autoRelease ? coefficientForMs (std::max ((70.0f + 900.0f * level) * model.releaseScale, minimumTimeMs))
+            snapshot.autoRelease ? coefficientForMs (std::max ((autoReleaseMs + autoReleaseMsPerLevel * level) * model.releaseScale,
+                                                               minimumTimeMs))
                                  : releaseCoefficient;
 
         const float envelopeCoefficient = linked.envelope < level ? attackCoefficient : envelopeRelease;
         linked.envelope += (1.0f - envelopeCoefficient) * (level - linked.envelope);
-        const float levelDbValue = std::max (Kernels::gainToDecibels (std::max (linked.envelope, envelopeFloor)), -60.0f);
+        const float levelDbValue = std::max (Kernels::gainToDecibels (std::max (linked.envelope, envelopeFloor)), levelFloorDb);
 
         float reductionDb = 0.0f;
 
@@ -341,7 +327,7 @@ void FourEngineCompressor<Kernels>::runCompressor (int c, int numSamples, const 
 
             if (usesHighRatioEngine)
             {
-                const auto outcome = highRatioEngine.process (
+                const auto outcome = highRatioStages.process (
                     snapshot.ratioMode, { detector.rectifiedPeak, detector.largestMeanSquare, level, levelDbValue,
                                           effectiveThreshold, smoothedRatio, effectiveRatio, attackMs, engineReleaseMs,
                                           linked.previousGainReductionDb });
@@ -352,11 +338,11 @@ void FourEngineCompressor<Kernels>::runCompressor (int c, int numSamples, const 
             {
                 reductionDb = smoothedRatio <= unityRatio
                                   ? 0.0f
-                                  : staticGainReductionDb (levelDbValue, effectiveThreshold,
-                                                           std::max (model.widestKneeDb, 0.0f), effectiveRatio);
+                                  : staticReductionDb (levelDbValue, effectiveThreshold, std::max (model.widestKneeDb, 0.0f),
+                                                       effectiveRatio);
             }
 
-            const float targetGain = reductionDb < 100.0f ? Kernels::decibelsToGain (-reductionDb) : 0.0f;
+            const float targetGain = reductionDb < silencingReductionDb ? Kernels::decibelsToGain (-reductionDb) : 0.0f;
             const float gainCoefficient = targetGain < linked.gain ? attackCoefficient : gainRelease;
             linked.gain += (1.0f - gainCoefficient) * (targetGain - linked.gain);
         }

@@ -2,21 +2,23 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "ColourStage.h"
 #include "MakeupStage.h"
-#include "TruePeakLimiter.h"
+#include "colour/ColourStage.h"
+#include "compressor/HighRatioStages.h"
+#include "limiter/TruePeakLimiter.h"
 #include "dsp/EngineChannelState.h"
 #include "dsp/EngineModel.h"
-#include "dsp/compressor/HighRatioEngine.h"
-#include "dsp/maths/MathKernels.h"
-#include "dsp/MeterScale.h"
+#include "dsp/MeterReadings.h"
 #include "dsp/ParameterSnapshot.h"
+#include "dsp/maths/MathKernels.h"
 
 #include <vector>
 
-// The straightforward implementation, kept as the oracle that the optimised engine in source/dsp
-// is tested against. Kernels is the set of maths kernels it evaluates its formulas with
-// (MathKernels): the optimised engine's own, to check its structure exactly, or the C library's.
+// The plain engine: the design written out as it reads, the oracle the optimised engine in
+// source/dsp is tested against. It shares the optimised engine's named constants, per-engine
+// tables and plain types, never its arithmetic. Kernels is the set of maths kernels it evaluates
+// its formulas with (MathKernels): the optimised engine's own, to check its structure exactly, or
+// the C library's.
 namespace reference
 {
 // The whole signal engine: a stereo-linked compressor with four engines (unity, standard, "99:1",
@@ -26,11 +28,6 @@ template <typename Kernels>
 class FourEngineCompressor
 {
 public:
-    // The engine constants and the per-channel state records are the engine's own: data, with no
-    // optimised twin to check.
-    using EngineModel = ::EngineModel;
-    using EngineChannelState = ::EngineChannelState;
-
     FourEngineCompressor();
 
     void prepare (double sampleRate, int maxBlockSize, int numChannels, const ParameterSnapshot& snapshot);
@@ -45,7 +42,7 @@ public:
     int getLatencySamples() const;
 
     const EngineChannelState& getChannelState (int channel) const { return channelState[channel]; }
-    const BasicHighRatioEngine<Kernels>& getHighRatioEngine() const { return highRatioEngine; }
+    const HighRatioStages<Kernels>& getHighRatioStages() const { return highRatioStages; }
 
 private:
     using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
@@ -90,7 +87,7 @@ private:
     float cachedReleaseMs = -1.0f, releaseCoefficient = 0.0f;
     float cachedSidechainHz = -1.0f, sidechainLowpassCoefficient = 0.0f;
 
-    BasicHighRatioEngine<Kernels> highRatioEngine;
+    HighRatioStages<Kernels> highRatioStages;
 
     EngineChannelState channelState[2];
 

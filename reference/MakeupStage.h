@@ -5,8 +5,8 @@
 #include "dsp/maths/MathKernels.h"
 #include "dsp/RatioMode.h"
 
-// The straightforward implementation, kept as the oracle that the optimised engine in source/dsp
-// is tested against. Kernels is the set of maths kernels it evaluates its formulas with
+// The plain engine: the design written out as it reads, the oracle the optimised engine in
+// source/dsp is tested against. Kernels is the set of maths kernels it evaluates its formulas with
 // (MathKernels): the optimised engine's own, to check its structure exactly, or the C library's.
 namespace reference
 {

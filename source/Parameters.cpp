@@ -37,7 +37,7 @@ constexpr Spec toggle (const char* id, const char* name, bool defaultOn)
 // Engineering units of the snapshot.
 constexpr float percent = 0.01f;              // mix, percent to a proportion
 constexpr float widthPerPercent = 0.005f;     // wide 100 % is a side gain of 1.5
-constexpr float harmonicsPerPercent = 0.008f; // harm 100 % is a colour amount of 0.8
+constexpr float harmonicsPerPercent = ParameterSnapshot::harmAmountAtFull / 100.0f;
 constexpr float millisecondsPerMinute = 60000.0f;
 constexpr float slowestTempoBpm = 1.0f;
 

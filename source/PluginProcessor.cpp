@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "StateDocument.h"
+#include "dsp/MeterScale.h"
 
 #include <cmath>
 

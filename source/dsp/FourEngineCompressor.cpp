@@ -1,15 +1,15 @@
 #include "FourEngineCompressor.h"
 
+#include "MeterScale.h"
+#include "PipelineConstants.h"
 #include "dsp/maths/Clamp.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int maxChannels = 2;
-constexpr double smoothingSeconds = 0.03;   // every smoothed parameter glides over 30 ms
-constexpr int maxMixerLatency = 256; // the dry delay never exceeds this
-constexpr double sideLowpassHz = 160.0;     // the width stage leaves the side below this alone
+using namespace PipelineConstants;
+
 // The smoother's values for the next numSamples samples, as numSamples calls of getNextValue()
 // would return them.
 void render (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& smoother, float* values, int numSamples)
@@ -48,7 +48,7 @@ void FourEngineCompressor::prepare (double newSampleRate, int newMaxBlockSize, i
 
     // Its gains start at the current mix, like the smoothers, instead of gliding there from 100 %.
     mixer.setWetMixProportion (clamp01 (snapshot.mix));
-    mixer.prepare (sampleRate, maxBlockSize, std::min (juce::roundToInt (colourStage.getLatencySamples()), maxMixerLatency));
+    mixer.prepare (sampleRate, maxBlockSize, std::min (juce::roundToInt (colourStage.getLatencySamples()), maxMixerLatencySamples));
 
     const std::pair<LinearSmoother*, float> seeds[] = {
         { &thresholdSmoother, snapshot.thresholdDb },
@@ -57,7 +57,7 @@ void FourEngineCompressor::prepare (double newSampleRate, int newMaxBlockSize, i
         { &ratioSmoother, snapshot.ratio },
         { &mixSmoother, clamp01 (snapshot.mix) },
         { &makeupSmoother, snapshot.makeupDb },
-        { &widthSmoother, juce::jlimit (0.0f, 1.5f, snapshot.width) },
+        { &widthSmoother, juce::jlimit (0.0f, widestWidth, snapshot.width) },
         { &sidechainSmoother, snapshot.sidechainHpHz },
         { &harmSmoother, snapshot.harmAmount },
     };
@@ -149,7 +149,7 @@ void FourEngineCompressor::setSmootherTargets (const ParameterSnapshot& snapshot
     ratioSmoother.setTargetValue (snapshot.ratio);
     mixSmoother.setTargetValue (clamp01 (snapshot.mix));
     makeupSmoother.setTargetValue (snapshot.makeupDb);
-    widthSmoother.setTargetValue (juce::jlimit (0.0f, 1.5f, snapshot.width));
+    widthSmoother.setTargetValue (juce::jlimit (0.0f, widestWidth, snapshot.width));
     sidechainSmoother.setTargetValue (snapshot.sidechainHpHz);
     harmSmoother.setTargetValue (snapshot.harmAmount);
 }

@@ -8,7 +8,7 @@
 #include "EngineModel.h"
 #include "dsp/compressor/LinkedCompressor.h"
 #include "MakeupStage.h"
-#include "MeterScale.h"
+#include "MeterReadings.h"
 #include "ParameterSnapshot.h"
 #include "dsp/limiter/TruePeakLimiter.h"
 

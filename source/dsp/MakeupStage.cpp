@@ -1,5 +1,6 @@
 #include "MakeupStage.h"
 
+#include "MakeupConstants.h"
 #include "dsp/maths/Clamp.h"
 #include "EngineModel.h"
 #include "dsp/maths/FloatComparison.h"
@@ -11,15 +12,11 @@
 namespace
 {
 using Kernels = MathKernels::Engine;
-
-constexpr float silenceThreshold = 0.0001f;  // -80 dBFS: below it the hold and protection freeze
-constexpr float protectionCeilingDb = -1.5f; // the held wet peak plus the automatic gain stays under this
-constexpr float maximumTargetDb = 14.0f;
-constexpr float dbFloor = -100.0f;
+using namespace MakeupConstants;
 
 TOLLOVANE_ALWAYS_INLINE float decibelsToGainFloored (float db)
 {
-    return db <= dbFloor ? 0.0f : Kernels::decibelsToGain (db);
+    return db <= gainFloorDb ? 0.0f : Kernels::decibelsToGain (db);
 }
 
 float onePoleStep (double seconds, double sampleRate)
@@ -30,12 +27,12 @@ float onePoleStep (double seconds, double sampleRate)
 
 void MakeupStage::prepare (double sampleRate, bool autoMakeupOn)
 {
-    peakHoldDecay = (float) std::exp (-1.0 / (0.3 * sampleRate));
-    autoMakeupCoefficient = onePoleStep (0.14, sampleRate);
-    protectionAttack = onePoleStep (0.015, sampleRate);
-    protectionRelease = onePoleStep (2.0, sampleRate);
-    peakHoldSamples = std::max (1, (int) std::lround (0.3 * sampleRate));
-    autoMakeupBlend.reset (sampleRate, 0.001);
+    peakHoldDecay = (float) std::exp (-1.0 / (peakHoldSeconds * sampleRate));
+    autoMakeupCoefficient = onePoleStep (autoMakeupSeconds, sampleRate);
+    protectionAttack = onePoleStep (protectionAttackSeconds, sampleRate);
+    protectionRelease = onePoleStep (protectionReleaseSeconds, sampleRate);
+    peakHoldSamples = std::max (1, (int) std::lround (peakHoldSeconds * sampleRate));
+    autoMakeupBlend.reset (sampleRate, switchSeconds);
     autoMakeupAtReset = autoMakeupOn;
     reset();
 }
@@ -57,13 +54,13 @@ float MakeupStage::automaticTargetDb (const Settings& settings)
     const float threshold = settings.thresholdDb + settings.thresholdOffsetDb;
     const float ratio = std::max (settings.ratio, 1.0f);
     const float slope = ratio > unityRatio ? 1.0f - 1.0f / ratio : 0.0f;
-    const float ratioWeight = clamp01 ((ratio - 1.0f) / 19.0f);
+    const float ratioWeight = clamp01 ((ratio - 1.0f) / ratioWeightRange);
     const float bonus = EngineModel::forRatioMode (settings.ratioMode).autoMakeupBonusDb;
 
     // Assumes the programme peaks near 0 dBFS and wins back about a third of the theoretical
     // reduction, a little more at high ratios.
-    const float target = (0.32f + 0.18f * ratioWeight) * std::max (-threshold, 0.0f) * slope + slope * bonus;
-    return juce::jlimit (0.0f, maximumTargetDb, target);
+    const float target = (targetShare + targetShareAtHighRatio * ratioWeight) * std::max (-threshold, 0.0f) * slope + slope * bonus;
+    return juce::jlimit (0.0f, largestAutomaticTargetDb, target);
 }
 
 void MakeupStage::process (juce::AudioBuffer<float>& wet, int numChannels, int numSamples, const Settings& settings)
@@ -140,7 +137,7 @@ TOLLOVANE_ALWAYS_INLINE void MakeupStage::updatePeakHold (float peak)
 
 TOLLOVANE_ALWAYS_INLINE float MakeupStage::holdLevelDb (float hold)
 {
-    return hold > 0.0f ? std::max (Kernels::gainToDecibels (hold), dbFloor) : dbFloor;
+    return hold > 0.0f ? std::max (Kernels::gainToDecibels (hold), gainFloorDb) : gainFloorDb;
 }
 
 TOLLOVANE_ALWAYS_INLINE void MakeupStage::updateProtection (float holdDb)

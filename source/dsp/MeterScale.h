@@ -1,30 +1,13 @@
 #pragma once
 
+#include "MeterReadings.h"
+
 #include <algorithm>
 #include <cmath>
 
-// The scale of the six meter values, in dB: what the engine publishes, what the editor smooths
-// and hands to the meter widget. Plain C++, so the engine and the editor share it; how much of a
-// bar a value lights is the widget's (TamberMeter).
+// Values brought onto the meters' scale: peaks as levels, readings sanitised and combined.
 namespace MeterScale
 {
-// Levels in dBFS. Silence reads as the floor, since a dB value never reaches minus infinity.
-inline constexpr float levelFloorDb = -60.0f;
-inline constexpr float levelCeilingDb = 12.0f; // the loudest level published
-
-// Gain reduction in positive dB.
-inline constexpr float smallestShownReductionDb = 0.05f; // less cannot be seen and counts as none
-inline constexpr float largestReductionDb = 36.0f;
-
-// What the engine measured over one sub-block: peak levels in dBFS and gain reduction in dB,
-// already on this scale.
-struct Readings
-{
-    float inputLeftDb = levelFloorDb, inputRightDb = levelFloorDb;
-    float outputLeftDb = levelFloorDb, outputRightDb = levelFloorDb;
-    float reductionLeftDb = 0.0f, reductionRightDb = 0.0f;
-};
-
 // A sample peak as a level in dBFS, from the floor up without a ceiling: what the host hears
 // while the plug-in is bypassed is shown however hot it is.
 inline float uncappedLevelOfPeak (float peak)
@@ -58,5 +41,4 @@ inline float sanitiseReduction (float reductionDb)
     return std::isfinite (reductionDb) && reductionDb >= smallestShownReductionDb ? std::min (reductionDb, largestReductionDb)
                                                                                    : 0.0f;
 }
-
 } // namespace MeterScale

@@ -26,32 +26,34 @@ juce::ValueTree firstChildWithId (const juce::ValueTree& state, const juce::Stri
     return {};
 }
 
-// Two stored values are the same setting when the parameter holds the same value for both: a
-// saved copy of a factory preset stores its values as the parameter snapped them, which need
-// not be the factory file's digits (-15.1999989 for "-15.19999980926514"). A missing value, or
-// one that is not a finite number, never counts as equal: such a file may carry something the
-// user wants to keep.
-bool holdsSameValue (const juce::String& id, const juce::ValueTree& a, const juce::ValueTree& b)
+// A user file repeats a factory value when it stores that value exactly, or exactly what saving
+// the factory preset writes: a save stores the value as the parameter snapped it, which need not
+// be the factory file's digits (-15.1999989 for "-15.19999980926514"). Anything else, even a value
+// the parameter would snap to the same setting (a ratio of 8.4 for 8, a mix of 150 for 100), is
+// the user's own edit and keeps the file listed. A missing value, or one that is not a finite
+// number, never counts as equal: such a file may carry something the user wants to keep.
+bool repeatsFactoryValue (const juce::String& id, const juce::ValueTree& file, const juce::ValueTree& factory)
 {
-    const auto* valueA = a.getPropertyPointer (valueProperty);
-    const auto* valueB = b.getPropertyPointer (valueProperty);
-    if (valueA == nullptr || valueB == nullptr)
+    const auto* fileValue = file.getPropertyPointer (valueProperty);
+    const auto* factoryValue = factory.getPropertyPointer (valueProperty);
+    if (fileValue == nullptr || factoryValue == nullptr)
         return false;
 
-    const auto x = StateDocument::readNumber (*valueA);
-    const auto y = StateDocument::readNumber (*valueB);
-    if (! x.has_value() || ! y.has_value())
+    const auto stored = StateDocument::readNumber (*fileValue);
+    const auto original = StateDocument::readNumber (*factoryValue);
+    if (! stored.has_value() || ! original.has_value())
         return false;
 
-    const auto xf = (float) *x;
-    const auto yf = (float) *y;
-    if (! std::isfinite (xf) || ! std::isfinite (yf))
+    const auto storedFloat = (float) *stored;
+    const auto originalFloat = (float) *original;
+    if (! std::isfinite (storedFloat) || ! std::isfinite (originalFloat))
         return false;
 
-    if (const auto* spec = Parameters::find (id.toRawUTF8()))
-        return exactlyEqual (Parameters::legalValue (*spec, *x), Parameters::legalValue (*spec, *y));
+    if (exactlyEqual (storedFloat, originalFloat))
+        return true;
 
-    return exactlyEqual (xf, yf);
+    const auto* spec = Parameters::find (id.toRawUTF8());
+    return spec != nullptr && exactlyEqual (storedFloat, Parameters::legalValue (*spec, *original));
 }
 
 bool holdsSameParameters (const juce::ValueTree& file, const juce::ValueTree& factory)
@@ -69,7 +71,7 @@ bool holdsSameParameters (const juce::ValueTree& file, const juce::ValueTree& fa
             return false;
 
         const auto factoryChild = firstChildWithId (factory, id);
-        if (! factoryChild.hasType (parameterType) || ! holdsSameValue (id, child, factoryChild))
+        if (! factoryChild.hasType (parameterType) || ! repeatsFactoryValue (id, child, factoryChild))
             return false;
     }
 

@@ -30,7 +30,8 @@ public:
     // names made only of dots, which would name the folder itself or its parent.
     static juce::String makePresetName (const juce::String& typed);
 
-    // True when the file holds exactly the twelve values of the factory preset it is named after.
+    // True when the file holds exactly the twelve values of the factory preset it is named after,
+    // each as the factory file stores it or as saving that factory preset writes it.
     static bool repeatsFactoryPreset (const juce::File& file);
 
 private:

@@ -44,11 +44,13 @@ inline const std::array<ControlPlace, Parameters::count> controlPlaces { {
     { "S/C", { 932, 60, 96, 106 }, ControlKind::largeKnob },            // sidechainHp
 } };
 
-// The parameters that have a knob, in host order: all but the one switch.
+// The parameters that have a knob, all but the one switch, in the editor's own order: the one
+// it creates, stacks (bottom to top) and tears down (in reverse) their knobs in, whatever order
+// the host lists the parameters in.
 inline constexpr std::array<Parameters::Index, Parameters::count - 1> knobParameters {
-    Parameters::detector, Parameters::sync,   Parameters::wide, Parameters::threshold,
-    Parameters::attack,   Parameters::release, Parameters::ratio, Parameters::mix,
-    Parameters::makeup,   Parameters::harm,    Parameters::sidechainHp,
+    Parameters::threshold, Parameters::sidechainHp, Parameters::attack, Parameters::release,
+    Parameters::ratio,     Parameters::harm,        Parameters::mix,    Parameters::makeup,
+    Parameters::detector,  Parameters::sync,        Parameters::wide,
 };
 
 inline const juce::Rectangle<int> inputMeterBounds { 96, 88, 32, 200 };

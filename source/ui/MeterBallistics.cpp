@@ -1,5 +1,7 @@
 #include "MeterBallistics.h"
 
+#include "dsp/MeterScale.h"
+
 namespace
 {
 // Shares of the gap to the published value closed per 33 ms tick.

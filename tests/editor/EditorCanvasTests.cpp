@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 // Every widget of the editor at its layout position, painted from the embedded assets, with
@@ -218,7 +220,10 @@ TEST (EditorLayout, EveryParameterButTheSwitchHasACaptionedKnob)
             withKnob.push_back (i);
         }
     }
-    EXPECT_EQ (withKnob, std::vector<int> (knobParameters.begin(), knobParameters.end()));
+    // The editor's order lists each of them once.
+    std::vector<int> inEditorOrder (knobParameters.begin(), knobParameters.end());
+    std::sort (inEditorOrder.begin(), inEditorOrder.end());
+    EXPECT_EQ (withKnob, inEditorOrder);
 }
 
 TEST (EditorLayout, HeaderButtonsSitOnTheirScreens)

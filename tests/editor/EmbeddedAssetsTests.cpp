@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -253,7 +254,8 @@ TEST_P (KnobFilmstrip, PointerSweepsFromMinimumToMaximum)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Assets, KnobFilmstrip, testing::Values ("knob_big_figma_129_png", "knob_small_figma_129_png"));
+INSTANTIATE_TEST_SUITE_P (Assets, KnobFilmstrip, testing::Values ("knob_big_figma_129_png", "knob_small_figma_129_png"),
+                          [] (const auto& row) { return std::string (row.param); });
 
 // The hovered and pressed icons are larger than the idle ones; with the offsets the editor
 // uses, every state's glyph must sit at the same place in the button.

@@ -1,3 +1,4 @@
+#include "dsp/MeterScale.h"
 #include "ui/MeterBallistics.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@ namespace
 {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr float floorDb = MeterScale::levelFloorDb;
 
 MeterScale::Readings published (float inputDb, float reductionDb, float outputDb)
 {
@@ -19,8 +21,8 @@ TEST (MeterBallistics, StartsFromSilenceAndNoReduction)
 {
     const MeterBallistics ballistics;
     const auto& shown = ballistics.shown();
-    EXPECT_EQ (shown.inputLeftDb, -60.0f);
-    EXPECT_EQ (shown.outputRightDb, -60.0f);
+    EXPECT_EQ (shown.inputLeftDb, floorDb);
+    EXPECT_EQ (shown.outputRightDb, floorDb);
     EXPECT_EQ (shown.reductionLeftDb, 0.0f);
 }
 
@@ -29,10 +31,10 @@ TEST (MeterBallistics, LevelsRiseQuicklyAndFallSlowly)
     MeterBallistics ballistics;
 
     auto shown = ballistics.advance (published (0.0f, 0.0f, 0.0f), false);
-    EXPECT_NEAR (shown.inputLeftDb, -60.0f + 60.0f * 0.42f, 1.0e-4f); // -34.8
-    EXPECT_NEAR (shown.outputLeftDb, -60.0f + 60.0f * 0.44f, 1.0e-4f); // -33.6, the outputs rise faster
+    EXPECT_NEAR (shown.inputLeftDb, floorDb - floorDb * 0.42f, 1.0e-4f); // -34.8
+    EXPECT_NEAR (shown.outputLeftDb, floorDb - floorDb * 0.44f, 1.0e-4f); // -33.6, the outputs rise faster
 
-    shown = ballistics.advance (published (-60.0f, 0.0f, -60.0f), false);
+    shown = ballistics.advance (published (floorDb, 0.0f, floorDb), false);
     EXPECT_NEAR (shown.inputLeftDb, -34.8f - 25.2f * 0.16f, 1.0e-4f);
     EXPECT_NEAR (shown.outputLeftDb, -33.6f - 26.4f * 0.16f, 1.0e-4f);
 }
@@ -40,13 +42,13 @@ TEST (MeterBallistics, LevelsRiseQuicklyAndFallSlowly)
 TEST (MeterBallistics, EachChannelFollowsItsOwnValue)
 {
     MeterBallistics ballistics;
-    const auto& shown = ballistics.advance ({ 0.0f, -60.0f, -60.0f, 0.0f, 6.0f, 3.0f }, false);
+    const auto& shown = ballistics.advance ({ 0.0f, floorDb, floorDb, 0.0f, 6.0f, 3.0f }, false);
 
     EXPECT_NEAR (shown.inputLeftDb, -34.8f, 1.0e-4f);
-    EXPECT_EQ (shown.inputRightDb, -60.0f);
+    EXPECT_EQ (shown.inputRightDb, floorDb);
     EXPECT_EQ (shown.reductionLeftDb, 6.0f);
     EXPECT_EQ (shown.reductionRightDb, 3.0f);
-    EXPECT_EQ (shown.outputLeftDb, -60.0f);
+    EXPECT_EQ (shown.outputLeftDb, floorDb);
     EXPECT_NEAR (shown.outputRightDb, -33.6f, 1.0e-4f);
 }
 
@@ -80,7 +82,7 @@ TEST (MeterBallistics, UnityRatioShowsNoReductionAndARiseAfterItShowsAtOnce)
     EXPECT_EQ (shown.reductionLeftDb, 0.0f);
     EXPECT_EQ (shown.reductionRightDb, 0.0f);
     // The levels move on as ever.
-    EXPECT_GT (shown.inputLeftDb, -60.0f);
+    EXPECT_GT (shown.inputLeftDb, floorDb);
 
     EXPECT_EQ (ballistics.advance (published (-10.0f, 4.0f, -10.0f), false).reductionLeftDb, 4.0f);
 }
@@ -123,11 +125,11 @@ TEST (MeterBallistics, ABrokenPublishedValueDoesNotStickInTheDisplay)
     for (const float value : { shown.inputLeftDb, shown.inputRightDb, shown.reductionLeftDb,
                                shown.reductionRightDb, shown.outputLeftDb, shown.outputRightDb })
         EXPECT_TRUE (std::isfinite (value));
-    // A broken level reads as silence: the display falls toward -60 as it would for one.
+    // A broken level reads as silence: the display falls toward the floor as it would for one.
     EXPECT_NEAR (shown.inputLeftDb, -34.8f - 25.2f * 0.16f, 1.0e-4f);
 
     ballistics.advance (published (0.0f, 0.0f, 0.0f), false);
-    EXPECT_GT (ballistics.shown().inputLeftDb, -60.0f);
-    EXPECT_GT (ballistics.shown().outputRightDb, -60.0f);
+    EXPECT_GT (ballistics.shown().inputLeftDb, floorDb);
+    EXPECT_GT (ballistics.shown().outputRightDb, floorDb);
 }
 } // namespace

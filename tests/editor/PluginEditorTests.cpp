@@ -23,11 +23,12 @@ TEST_F (EditorFixture, OpensAtThePanelSizeWithItsChildrenStackedAsDrawn)
     EXPECT_FALSE (editor->isResizable());
 
     // Bottom to top: knobs, switch, the preset bar with its six buttons, the about button, about
-    // panel, meters, readout. The meters and the readout must stay clickable-through, and the
-    // panel must cover everything once opened.
+    // panel, meters, readout. The knobs come in the editor's order, not the host's; the meters and
+    // the readout must stay clickable-through, and the panel must cover everything once opened.
     std::vector<juce::Component*> expected;
-    for (auto* knob : probe.knobs())
-        expected.push_back (knob);
+    for (const auto* caption : { "Threshold", "S/C", "Attack", "Release", "Ratio", "Harm", "Mix", "Gain",
+                                 "Peak Detector", "Sync Mode", "Stereo Width" })
+        expected.push_back (&probe.knob (caption));
     expected.insert (expected.end(), { &probe.autoMakeupSwitch(), &probe.presetBar(), &probe.aboutButton(),
                                        &probe.aboutPanel(), &probe.inputMeter(), &probe.grMeter(),
                                        &probe.outputMeter(), &probe.grReadout() });
@@ -46,6 +47,24 @@ TEST_F (EditorFixture, OpensAtThePanelSizeWithItsChildrenStackedAsDrawn)
     bool readoutTakesClicks = true, readoutChildrenTakeClicks = true;
     probe.grReadout().getInterceptsMouseClicks (readoutTakesClicks, readoutChildrenTakeClicks);
     EXPECT_FALSE (readoutTakesClicks || readoutChildrenTakeClicks);
+}
+
+// Tear-down runs the other way: the last knob built goes first.
+TEST_F (EditorFixture, TearsDownItsKnobsFromTheLastBuiltToTheFirst)
+{
+    struct DeletionLog final : juce::ComponentListener
+    {
+        void componentBeingDeleted (juce::Component& component) override { captions.add (component.getName()); }
+        juce::StringArray captions;
+    } log;
+
+    openEditor();
+    for (auto* knob : access().knobs())
+        knob->addComponentListener (&log);
+    closeEditor();
+
+    EXPECT_EQ (log.captions.joinIntoString (", "),
+               "Stereo Width, Sync Mode, Peak Detector, Gain, Mix, Harm, Ratio, Release, Attack, S/C, Threshold");
 }
 
 // The preset buttons lie on the preset bar, which must put them where the panel shows their

@@ -1,15 +1,16 @@
 #include "ImageProbe.h"
 #include "dsp/maths/FloatComparison.h"
 
+#include "ui/KnobGeometry.h"
 #include "ui/TamberKnob.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-constexpr int frameWidth = 100;
-constexpr int frameHeight = 112;
-constexpr int frameCount = 129;
+using KnobGeometry::frameCount;
+using KnobGeometry::frameHeight;
+using KnobGeometry::frameWidth;
 constexpr float filmstripOpacity = 0.86f;
 // JUCE draws images at an opacity quantised to 1/256, text in an exact colour.
 constexpr int imageOpacityTolerance = 2;
@@ -137,7 +138,7 @@ TEST_F (KnobFixture, InvalidFilmstripStillDrawsTheValueScreen)
     const auto image = snapshot (knob);
     // Nothing between the caption and the screen, whose outline reaches half a pixel above it.
     EXPECT_EQ (maxAlpha (image, { 0, 14, 96, 67 }), 0);
-    EXPECT_GT (maxAlpha (image, { 12, 82, 72, 24 }), 200);
+    EXPECT_GT (maxAlpha (image, KnobGeometry::screenArea), 200);
 }
 
 struct AlphaCase
@@ -174,8 +175,8 @@ TEST_P (KnobAlphas, DimEveryPartWhenDisabled)
     knob.setName ("Peak Detector");
     knob.valueFormatter = [] (double) { return juce::String ("HHH 111"); };
     const auto texts = snapshot (knob);
-    EXPECT_EQ (maxAlpha (texts, { 0, 0, 96, 14 }), c.captionAlpha);
-    EXPECT_EQ (maxAlpha (texts, { 12, 82, 72, 24 }), c.valueAlpha);
+    EXPECT_EQ (maxAlpha (texts, KnobGeometry::captionArea), c.captionAlpha);
+    EXPECT_EQ (maxAlpha (texts, KnobGeometry::screenArea), c.valueAlpha);
 }
 
 INSTANTIATE_TEST_SUITE_P (Knob, KnobAlphas,

@@ -1,5 +1,6 @@
 #include "ImageProbe.h"
 
+#include "dsp/MeterScale.h"
 #include "ui/TamberMeter.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST_P (MeterBarFraction, IsExactOnTheScale)
 // 1/3 + 3.5/21 = 1/2; 18 dB is 6 of the 12 dB between 12 and 24, so 2/3 + 1/6 = 5/6.
 INSTANTIATE_TEST_SUITE_P (
     Table, MeterBarFraction,
-    testing::Values (BarCase { "LevelBarEmptyAtFloor", TamberMeter::levelBarFraction, -60.0f, 0.0f },
+    testing::Values (BarCase { "LevelBarEmptyAtFloor", TamberMeter::levelBarFraction, MeterScale::levelFloorDb, 0.0f },
                      BarCase { "LevelBarEmptyBelowFloor", TamberMeter::levelBarFraction, -90.0f, 0.0f },
                      BarCase { "LevelBarHalf", TamberMeter::levelBarFraction, -27.0f, 0.5f },
                      BarCase { "LevelBarZeroDbfs", TamberMeter::levelBarFraction, 0.0f, 60.0f / 66.0f },
@@ -124,7 +125,7 @@ TEST_P (MeterLitFraction, LightsTheScaledPartFromTheRightEnd)
 
 INSTANTIATE_TEST_SUITE_P (
     Meter, MeterLitFraction,
-    testing::Values (FractionCase { "levelFloor", TamberMeter::level, -60.0f, 0.0f },
+    testing::Values (FractionCase { "levelFloor", TamberMeter::level, MeterScale::levelFloorDb, 0.0f },
                      FractionCase { "levelBelowFloor", TamberMeter::level, -90.0f, 0.0f },
                      FractionCase { "levelMidScale", TamberMeter::level, -27.0f, 0.5f },
                      FractionCase { "levelFullScale", TamberMeter::level, 6.0f, 1.0f },

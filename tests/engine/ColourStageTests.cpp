@@ -1,8 +1,9 @@
+#include "FloatBits.h"
 #include "SimdLevelNames.h"
 #include "dsp/colour/ColourShaper.h"
 #include "dsp/colour/ColourStage.h"
 #include "dsp/maths/FastMath.h"
-#include "reference/ColourStage.h"
+#include "reference/colour/ColourStage.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,6 @@ juce::AudioBuffer<float> noise (int numSamples, float level, int seed)
         for (int i = 0; i < numSamples; ++i)
             buffer.setSample (ch, i, level * (random.nextFloat() * 2.0f - 1.0f));
     return buffer;
-}
-
-bool sameBits (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
 }
 
 double magnitudeDb (const DoubleBiquad& f, double hz, double rate)

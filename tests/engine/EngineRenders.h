@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ParameterSnapshot.h"
+#include "dsp/RatioMode.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -12,6 +13,26 @@
 // reference/), the way a host drives it: for the tests that compare engines over a long stretch.
 namespace EngineRenders
 {
+// What a snapshot carries for a ratio step: the ratio and the engine the step selects. The engine
+// sees only these two, so its tests name the steps they use here rather than read the parameter
+// table of the layer above.
+struct RatioStep
+{
+    float ratio;
+    RatioMode mode;
+};
+
+inline constexpr RatioStep unity { 1.0f, RatioMode::standard };
+inline constexpr RatioStep fourToOne { 4.0f, RatioMode::standard };
+inline constexpr RatioStep ninetyNine { 99.0f, RatioMode::ninetyNine };
+inline constexpr RatioStep allIn { 99.0f, RatioMode::allIn };
+
+inline void setRatioStep (ParameterSnapshot& snapshot, RatioStep step)
+{
+    snapshot.ratio = step.ratio;
+    snapshot.ratioMode = step.mode;
+}
+
 // The demo (drums, bass and pads with a quiet intro and a loud chorus), then two seconds of
 // noise bursts over a tone pushed 6 dB over full scale so that the limiter and the soft clip
 // work hard, then silence for the tails.

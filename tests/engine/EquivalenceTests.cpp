@@ -1,15 +1,14 @@
 #include "EngineRenders.h"
+#include "FloatBits.h"
 #include "SimdLevelNames.h"
-#include "Parameters.h"
 #include "dsp/FourEngineCompressor.h"
 #include "reference/FourEngineCompressor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <functional>
+#include <iterator>
 
 // The optimised engine against the plain one kept in reference/, built with the same maths
 // kernels: the same settings and the same programme through both, sample by sample. That holds
@@ -65,7 +64,7 @@ void expectEquivalentRenders (const juce::AudioBuffer<float>& input, const Autom
 struct EquivalenceCase
 {
     std::string name;
-    int ratioIndex; // 0 "1:1", 4 "4:1", 9 "99:1", 10 "ALL IN"
+    RatioStep ratioStep;
     float harmPercent;
     double rate;
     bool autoMakeup = true;
@@ -80,8 +79,7 @@ ParameterSnapshot snapshotFor (const EquivalenceCase& c)
     ParameterSnapshot snapshot;
     snapshot.thresholdDb = -24.0f;
     snapshot.attackMs = 5.0f;
-    snapshot.ratio = Parameters::ratioSteps[(size_t) c.ratioIndex];
-    snapshot.ratioMode = Parameters::ratioModeForStep (c.ratioIndex);
+    setRatioStep (snapshot, c.ratioStep);
     snapshot.harmAmount = 0.8f * c.harmPercent / 100.0f;
     snapshot.autoMakeup = c.autoMakeup;
     snapshot.makeupDb = c.makeupDb;
@@ -116,14 +114,16 @@ TEST_P (Equivalence, OptimisedEngineMatchesThePlainOne)
 std::vector<EquivalenceCase> everyEngineHarmAndRate()
 {
     std::vector<EquivalenceCase> cases;
-    const std::pair<const char*, int> engines[] = { { "Unity", 0 }, { "Standard", 4 }, { "NinetyNine", 9 }, { "AllIn", 10 } };
+    const std::pair<const char*, RatioStep> engines[] = {
+        { "Unity", unity }, { "Standard", fourToOne }, { "NinetyNine", ninetyNine }, { "AllIn", allIn }
+    };
     const std::pair<const char*, double> rates[] = { { "44k", 44100.0 }, { "48k", 48000.0 }, { "96k", 96000.0 } };
 
-    for (const auto& [engineName, ratioIndex] : engines)
+    for (const auto& [engineName, ratioStep] : engines)
         for (const float harm : { 0.0f, 100.0f })
             for (const auto& [rateName, rate] : rates)
                 cases.push_back ({ std::string (engineName) + "Harm" + std::to_string ((int) harm) + "At" + rateName,
-                                   ratioIndex, harm, rate });
+                                   ratioStep, harm, rate });
     return cases;
 }
 
@@ -136,12 +136,12 @@ INSTANTIATE_TEST_SUITE_P (EveryEngine, Equivalence, testing::ValuesIn (everyEngi
 // divide the internal chunking.
 INSTANTIATE_TEST_SUITE_P (
     OtherPaths, Equivalence,
-    testing::Values (EquivalenceCase { "ManualMakeupPlus24", 4, 50.0f, 48000.0, false, 24.0f },
-                     EquivalenceCase { "AllInManualMakeupPlus24", 10, 50.0f, 48000.0, false, 24.0f },
-                     EquivalenceCase { "RmsAutoReleaseSidechainMix", 9, 100.0f, 48000.0, true, 0.0f, 2, 512, true },
-                     EquivalenceCase { "Mono", 10, 100.0f, 44100.0, true, 0.0f, 1 },
-                     EquivalenceCase { "OddBlocks", 10, 100.0f, 48000.0, true, 0.0f, 2, 333 },
-                     EquivalenceCase { "SingleSampleBlocks", 4, 100.0f, 48000.0, true, 0.0f, 2, 1 }),
+    testing::Values (EquivalenceCase { "ManualMakeupPlus24", fourToOne, 50.0f, 48000.0, false, 24.0f },
+                     EquivalenceCase { "AllInManualMakeupPlus24", allIn, 50.0f, 48000.0, false, 24.0f },
+                     EquivalenceCase { "RmsAutoReleaseSidechainMix", ninetyNine, 100.0f, 48000.0, true, 0.0f, 2, 512, true },
+                     EquivalenceCase { "Mono", allIn, 100.0f, 44100.0, true, 0.0f, 1 },
+                     EquivalenceCase { "OddBlocks", allIn, 100.0f, 48000.0, true, 0.0f, 2, 333 },
+                     EquivalenceCase { "SingleSampleBlocks", fourToOne, 100.0f, 48000.0, true, 0.0f, 2, 1 }),
     [] (const auto& row) { return row.param.name; });
 
 // Settings that move while the render runs, the way a host's automation and a user's clicks move
@@ -185,22 +185,20 @@ float thereAndBack (double progress, float from, float to)
     return sweep (1.0 - std::abs (2.0 * progress - 1.0), from, to);
 }
 
-// The ratio steps of the standard engine ("1.5:1" to "20:1"), stepped through as a host
-// automates the choice.
+// The standard engine's ratios from 1.5:1 to 20:1, jumping from step to step as a host that
+// automates the ratio choice moves them.
 float standardRatioAt (double progress)
 {
-    constexpr int firstStep = 1, stepCount = 8;
-    const int step = firstStep + std::min ((int) (progress * stepCount), stepCount - 1);
-    return Parameters::ratioSteps[(size_t) step];
+    constexpr float ratios[] = { 1.5f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 12.0f, 20.0f };
+    constexpr int stepCount = (int) std::size (ratios);
+    return ratios[std::min ((int) (progress * stepCount), stepCount - 1)];
 }
 
 // Standard 4:1, "99:1", "ALL IN", standard again: each a quarter of the render.
 ParameterSnapshot withEngineSwitched (ParameterSnapshot snapshot, double progress)
 {
-    constexpr int ratioSteps[] = { 4, 9, 10, 4 };
-    const int step = ratioSteps[std::min ((int) (progress * 4.0), 3)];
-    snapshot.ratioMode = Parameters::ratioModeForStep (step);
-    snapshot.ratio = Parameters::ratioSteps[(size_t) step];
+    constexpr RatioStep steps[] = { fourToOne, ninetyNine, allIn, fourToOne };
+    setRatioStep (snapshot, steps[std::min ((int) (progress * 4.0), 3)]);
     return snapshot;
 }
 
@@ -271,13 +269,6 @@ TEST_P (EquivalenceUnderAutomation, OptimisedEngineMatchesThePlainOne)
     expectEquivalentRenders (chorusAndBursts (c.rate), c.snapshotAt, c.rate, c.numChannels, c.blockSizes);
 }
 
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
 // Every instruction-set variant of the vector loops (the compressor's conversions, the colour
 // stage, the limiter's interpolation) renders bit for bit like the baseline one: the levels share
 // one arithmetic.
@@ -298,9 +289,9 @@ TEST_P (EquivalenceUnderAutomation, EveryInstructionSetRendersBitForBitAlike)
         EXPECT_EQ (rendered.reductionMeters, baseline.reductionMeters) << simd::levelName (level);
         for (int ch = 0; ch < c.numChannels; ++ch)
             for (int i = 0; i < input.getNumSamples(); ++i)
-                ASSERT_EQ (bitsOf (rendered.output.getSample (ch, i)),
-                           bitsOf (baseline.output.getSample (ch, i)))
-                    << simd::levelName (level) << ", channel " << ch << ", sample " << i;
+                ASSERT_TRUE (sameBits (rendered.output.getSample (ch, i), baseline.output.getSample (ch, i)))
+                    << simd::levelName (level) << ", channel " << ch << ", sample " << i << ": "
+                    << rendered.output.getSample (ch, i) << " instead of " << baseline.output.getSample (ch, i);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "FloatBits.h"
 #include "KernelAccuracy.h"
 #include "dsp/maths/FastMath.h"
 
@@ -5,7 +6,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 // The fast maths kernels against the long double reference: a deterministic sample of every
@@ -167,11 +167,6 @@ const Edge edges[] = {
 class FastMathEdge : public testing::TestWithParam<Edge>
 {
 };
-
-bool sameBits (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
 } // namespace
 
 TEST_P (FastMathEdge, GivesTheLimitTheEngineExpects)

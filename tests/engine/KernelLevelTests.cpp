@@ -1,5 +1,4 @@
 #include "EngineRenders.h"
-#include "Parameters.h"
 #include "dsp/FourEngineCompressor.h"
 #include "reference/FourEngineCompressor.h"
 
@@ -27,7 +26,7 @@ using namespace EngineRenders;
 struct LevelCase
 {
     const char* name;
-    int ratioIndex; // 0 "1:1", 4 "4:1", 9 "99:1", 10 "ALL IN"
+    RatioStep ratioStep;
     float harmPercent;
     bool autoMakeup;
     float makeupDb;
@@ -45,8 +44,7 @@ ParameterSnapshot snapshotFor (const LevelCase& c)
     ParameterSnapshot snapshot;
     snapshot.thresholdDb = -24.0f;
     snapshot.attackMs = 5.0f;
-    snapshot.ratio = Parameters::ratioSteps[(size_t) c.ratioIndex];
-    snapshot.ratioMode = Parameters::ratioModeForStep (c.ratioIndex);
+    setRatioStep (snapshot, c.ratioStep);
     snapshot.harmAmount = 0.8f * c.harmPercent / 100.0f;
     snapshot.autoMakeup = c.autoMakeup;
     snapshot.makeupDb = c.makeupDb;
@@ -114,17 +112,17 @@ constexpr double roundingDb = -120.0, roundingLargest = 1.0e-5;
 constexpr double allInDb = -85.0, allInLargest = 1.0e-3;
 
 const LevelCase levelCases[] = {
-    { "UnityHarm0", 0, 0.0f, true, 0.0f, roundingDb, roundingLargest },
-    { "UnityHarm100", 0, 100.0f, true, 0.0f, roundingDb, roundingLargest },
-    { "StandardHarm0", 4, 0.0f, true, 0.0f, roundingDb, roundingLargest },
-    { "StandardHarm100", 4, 100.0f, true, 0.0f, roundingDb, roundingLargest },
-    { "NinetyNineHarm0", 9, 0.0f, true, 0.0f, roundingDb, roundingLargest },
-    { "NinetyNineHarm100", 9, 100.0f, true, 0.0f, roundingDb, roundingLargest },
-    { "AllInHarm0", 10, 0.0f, true, 0.0f, allInDb, allInLargest },
-    { "AllInHarm100", 10, 100.0f, true, 0.0f, allInDb, allInLargest },
+    { "UnityHarm0", unity, 0.0f, true, 0.0f, roundingDb, roundingLargest },
+    { "UnityHarm100", unity, 100.0f, true, 0.0f, roundingDb, roundingLargest },
+    { "StandardHarm0", fourToOne, 0.0f, true, 0.0f, roundingDb, roundingLargest },
+    { "StandardHarm100", fourToOne, 100.0f, true, 0.0f, roundingDb, roundingLargest },
+    { "NinetyNineHarm0", ninetyNine, 0.0f, true, 0.0f, roundingDb, roundingLargest },
+    { "NinetyNineHarm100", ninetyNine, 100.0f, true, 0.0f, roundingDb, roundingLargest },
+    { "AllInHarm0", allIn, 0.0f, true, 0.0f, allInDb, allInLargest },
+    { "AllInHarm100", allIn, 100.0f, true, 0.0f, allInDb, allInLargest },
     // Manual makeup far up with the limiter off: the largest differences sit above full scale.
-    { "StandardManualMakeupPlus24", 4, 50.0f, false, 24.0f, roundingDb, roundingLargest },
-    { "AllInManualMakeupPlus24", 10, 50.0f, false, 24.0f, allInDb, allInLargest },
+    { "StandardManualMakeupPlus24", fourToOne, 50.0f, false, 24.0f, roundingDb, roundingLargest },
+    { "AllInManualMakeupPlus24", allIn, 50.0f, false, 24.0f, allInDb, allInLargest },
 };
 
 INSTANTIATE_TEST_SUITE_P (EveryEngine, KernelLevel, testing::ValuesIn (levelCases),

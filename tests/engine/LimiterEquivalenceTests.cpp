@@ -1,7 +1,7 @@
 #include "DemoSignal.h"
 #include "SimdLevelNames.h"
 #include "dsp/limiter/TruePeakLimiter.h"
-#include "reference/TruePeakLimiter.h"
+#include "reference/limiter/TruePeakLimiter.h"
 
 #include <gtest/gtest.h>
 

@@ -117,8 +117,8 @@ TEST (TruePeakLimiter, AnOverloadNeverPassesTheSafetyCeiling)
     processInBlocks (limiter, buffer, true);
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
-        ASSERT_LE (std::abs (buffer.getSample (0, i)), 0.94406086f) << i;
-    EXPECT_NEAR (buffer.getSample (0, 1000 + lookahead + 64), 0.89125f, 0.001f); // at the -1 dBFS ceiling
+        ASSERT_LE (std::abs (buffer.getSample (0, i)), TruePeakLimiter::safetyCeiling) << i;
+    EXPECT_NEAR (buffer.getSample (0, 1000 + lookahead + 64), TruePeakLimiter::ceiling, 0.001); // at the ceiling
 }
 
 // The gain the limiter applied at every output sample, read off a quiet carrier on the right
@@ -144,7 +144,7 @@ TEST (TruePeakLimiter, GlidesDownBeforeThePeakLeavesTheDelay)
     // Detected on entry at sample 1000, the gain glides linearly over L - 2 = 70 samples to
     // ceiling / 2.0, long before the peak comes out at 1000 + 136.
     const GainTrace trace;
-    const float target = 0.89125094f / 2.0f;
+    const auto target = (float) (TruePeakLimiter::ceiling / 2.0);
     EXPECT_EQ (trace.gain[999], 1.0f);
     EXPECT_EQ (trace.gain[1000], 1.0f);
     EXPECT_NEAR (trace.gain[1035], 1.0f + (target - 1.0f) * 0.5f, 1e-4f);

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P (
                      ScaleCase { "ReductionNaN", MeterScale::sanitiseReduction, nan, 0.0f },
                      ScaleCase { "LevelOrdinary", MeterScale::sanitiseLevel, -20.0f, -20.0f },
                      ScaleCase { "LevelAboveCeilingPassesOn", MeterScale::sanitiseLevel, 20.0f, 20.0f },
-                     ScaleCase { "LevelNaNIsSilence", MeterScale::sanitiseLevel, nan, -60.0f },
-                     ScaleCase { "LevelInfiniteIsSilence", MeterScale::sanitiseLevel, infinity, -60.0f }),
+                     ScaleCase { "LevelNaNIsSilence", MeterScale::sanitiseLevel, nan, MeterScale::levelFloorDb },
+                     ScaleCase { "LevelInfiniteIsSilence", MeterScale::sanitiseLevel, infinity, MeterScale::levelFloorDb }),
     [] (const auto& row) { return std::string (row.param.name); });
 } // namespace

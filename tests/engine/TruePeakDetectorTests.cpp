@@ -4,15 +4,43 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 // The detector skips the full interpolation of a window when its bound proves the interpolated
 // peak cannot matter. That is only sound if the bound is never below the interpolated peak, so
-// every window of these signals is checked against the full interpolation.
+// every window of these signals is checked against an interpolation of the test's own.
 namespace
 {
 using Generator = std::function<float (int channel, int i)>;
+using Stream = std::array<std::vector<float>, 2>;
+
+// The interpolated peak of the window whose newest sample is `newest`, as plainly as it can be
+// written: each phase's taps against the last 129 samples of each channel, the newest sample
+// meeting the first tap, in double; the samples before the stream are silence.
+double plainInterpolatedPeak (const Stream& stream, int newest)
+{
+    static const auto table = TruePeakDetector::designTable();
+    double peak = 0.0;
+    for (const auto& channel : stream)
+    {
+        for (int phase = 0; phase < TruePeakDetector::phases; ++phase)
+        {
+            double sum = 0.0;
+            for (int tap = 0; tap < TruePeakDetector::filterLength; ++tap)
+            {
+                const int i = newest - tap;
+                sum += table[(size_t) tap][(size_t) phase] * (i >= 0 ? (double) channel[(size_t) i] : 0.0);
+            }
+            peak = std::max (peak, std::abs (sum));
+        }
+    }
+    return peak;
+}
 
 struct Material
 {
@@ -68,18 +96,29 @@ TEST_P (TruePeakBound, IsNeverBelowTheInterpolatedPeak)
     // Chunks of varying length, every window judged; an infinite floor means no window ever
     // needs the full interpolation, so every window gets a bound.
     const int lengths[] = { 256, 1, 77, 256, 200, 256 };
+    Stream stream;
     int position = 0;
     for (const int n : lengths)
     {
         for (int ch = 0; ch < 2; ++ch)
+        {
             for (int i = 0; i < n; ++i)
+            {
                 detector.chunk (ch)[i] = material.sample (ch, position + i);
+                stream[(size_t) ch].push_back (detector.chunk (ch)[i]);
+            }
+        }
         std::fill_n (detector.needsInterpolation(), n, true);
         std::fill_n (detector.samplePeaks(), n, 0.0);
 
         detector.findTruePeaks (2, n, std::numeric_limits<double>::infinity());
         for (int i = 0; i < n; ++i)
-            ASSERT_GE (detector.bounds()[i], detector.interpolatedPeak (2, i)) << "window " << position + i;
+        {
+            const double interpolated = plainInterpolatedPeak (stream, position + i);
+            ASSERT_GE (detector.bounds()[i], interpolated) << "window " << position + i;
+            // The full interpolation the bound stands in for is that plain filter, to the bit.
+            ASSERT_EQ (detector.interpolatedPeak (2, i), interpolated) << "window " << position + i;
+        }
 
         detector.nextChunk (2, n);
         position += n;

@@ -1,3 +1,4 @@
+#include "Parameters.h"
 #include "PresetStates.h"
 #include "ProcessorHarness.h"
 #include "ReadOnlyFolder.h"
@@ -19,7 +20,7 @@ using namespace PresetStates;
 
 constexpr float drumBusParaThreshold = -17.8f;
 constexpr float drumRoomThreshold = -22.3f;
-constexpr float defaultThreshold = -12.0f;
+const float defaultThreshold = Parameters::table[Parameters::threshold].defaultValue;
 
 // A processor and a browser on a preset folder inside a fresh temporary folder, which holds
 // nothing else, so that a write anywhere outside the preset folder shows.
@@ -413,6 +414,14 @@ INSTANTIATE_TEST_SUITE_P (
                    },
                    false },
         CopyCase { "OneValueDiffers", "Drum Room.tollovane", [] { return factoryWith (1, "threshold", -22.2).toXmlString(); }, true },
+        // Edited by hand to values the parameters would snap back to the factory's: the file is
+        // the user's own all the same.
+        CopyCase { "RatioBetweenSteps", "Drum Bus Para.tollovane", [] { return factoryWith (0, "ratio", 8.4).toXmlString(); }, true },
+        CopyCase { "MixBeyondItsRange", "Drum Room.tollovane", [] { return factoryWith (1, "mix", 150.0).toXmlString(); }, true },
+        CopyCase { "ThresholdBetweenGridSteps", "Drum Room.tollovane",
+                   [] { return factoryWith (1, "threshold", -22.31).toXmlString(); }, true },
+        CopyCase { "NearWhatASaveWrites", "Stereo Mix Bus.tollovane",
+                   [] { return factoryWith (6, "threshold", -15.17).toXmlString(); }, true },
         CopyCase { "SameValuesOtherName", "Room Copy.tollovane", drumRoomText, true },
         CopyCase { "SameValuesOtherFactoryName", "Drum Bus Para.tollovane", drumRoomText, true },
         CopyCase { "NonFiniteValue", "Drum Room.tollovane", [] { return factoryWith (1, "threshold", "nan").toXmlString(); }, true },

@@ -1,8 +1,11 @@
 #include "FixedTempoPlayHead.h"
 #include "Parameters.h"
 #include "ProcessorHarness.h"
+#include "dsp/MeterScale.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace ProcessorHarness;
 
@@ -191,7 +194,8 @@ TEST_P (LatencyAtRate, IsOversamplerPlusLookaheadPlus64)
 }
 
 INSTANTIATE_TEST_SUITE_P (Processor, LatencyAtRate,
-                          testing::Values (std::make_pair (44100.0, 66 + 64), std::make_pair (48000.0, 72 + 64)));
+                          testing::Values (std::make_pair (44100.0, 66 + 64), std::make_pair (48000.0, 72 + 64)),
+                          [] (const auto& row) { return "At" + std::to_string ((int) row.param.first) + "Hz"; });
 
 //==============================================================================
 TEST (Bypass, OutputIsTheInputDelayedByExactlyTheLatency)
@@ -377,10 +381,10 @@ TEST (Meters, AnEmptyBufferPublishesTheFloors)
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
     processor.processBlock (empty, midi);
-    EXPECT_EQ (processor.meterInputLeftDb.load(), -60.0f);
-    EXPECT_EQ (processor.meterInputRightDb.load(), -60.0f);
-    EXPECT_EQ (processor.meterOutputLeftDb.load(), -60.0f);
-    EXPECT_EQ (processor.meterOutputRightDb.load(), -60.0f);
+    EXPECT_EQ (processor.meterInputLeftDb.load(), MeterScale::levelFloorDb);
+    EXPECT_EQ (processor.meterInputRightDb.load(), MeterScale::levelFloorDb);
+    EXPECT_EQ (processor.meterOutputLeftDb.load(), MeterScale::levelFloorDb);
+    EXPECT_EQ (processor.meterOutputRightDb.load(), MeterScale::levelFloorDb);
     EXPECT_EQ (processor.meterGainReductionLeftDb.load(), 0.0f);
     EXPECT_EQ (processor.meterGainReductionRightDb.load(), 0.0f);
 }

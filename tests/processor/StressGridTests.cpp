@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "dsp/limiter/TruePeakLimiter.h"
 #include "dsp/maths/FloatComparison.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@ namespace
 {
 constexpr double sampleRates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0 };
 constexpr int preparedSizes[] = { 1, 16, 64, 441, 512, 2048, 8192 };
-constexpr float safetyCeiling = 0.94406086f; // -0.5 dBFS
 
 enum class Material { silence, noise, loudNoise, dc, clicks, nonFinite, subnormal };
 constexpr Material materials[] = { Material::noise, Material::loudNoise, Material::dc, Material::clicks,
@@ -130,7 +130,7 @@ TEST_P (StressGrid, OutputStaysFiniteBoundedAndClean)
                     ASSERT_TRUE (std::isfinite (y)) << "sample " << i;
                     if (autoMakeup)
                     {
-                        ASSERT_LE (std::abs (y), safetyCeiling) << "sample " << i;
+                        ASSERT_LE (std::abs (y), TruePeakLimiter::safetyCeiling) << "sample " << i;
                     }
                     // After a second of silence nothing is left but exact zeros or normal numbers.
                     if (i > silenceStart + (int) rate)

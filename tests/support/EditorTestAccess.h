@@ -20,7 +20,7 @@ struct TamberEditorTestAccess
                 return *k;
         throw std::invalid_argument (caption.toStdString());
     }
-    // In host order, as the editor builds them.
+    // In the order the editor builds them.
     std::array<TamberKnob*, knobParameters.size()> knobs()
     {
         std::array<TamberKnob*, knobParameters.size()> pointers {};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 // Metering on a thread of its own in chunks reads exactly what metering the streams in place
 // reads, however the render cuts them into blocks.
@@ -70,7 +71,8 @@ TEST_P (BackgroundMetersBlocks, ReadWhatMeteringInPlaceReads)
 }
 
 // Single samples, a host block, exactly the chunk the meters copy into, and more than two chunks.
-INSTANTIATE_TEST_SUITE_P (RenderMeters, BackgroundMetersBlocks, testing::Values (1, 512, 16384, 40000));
+INSTANTIATE_TEST_SUITE_P (RenderMeters, BackgroundMetersBlocks, testing::Values (1, 512, 16384, 40000),
+                          [] (const auto& row) { return "BlocksOf" + std::to_string (row.param); });
 
 TEST (BackgroundMeters, RefuseARateTheMethodHasNoFilterFor)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColourChunk.h"
+#include "ColourConstants.h"
 #include "dsp/EngineModel.h"
 #include "dsp/maths/FloatComparison.h"
 #include "HarmonicGlue.h"
@@ -20,8 +21,7 @@ struct Settings
     float standardTanhOfBias;  // same kernels as a per-sample evaluation
 };
 
-// The tanh branch's bias is this much of the engine's bias base.
-inline constexpr float biasScale = 0.016f;
+using namespace ColourConstants;
 
 // The standard engine drives its atan with a fixed slope and its tanh with a fixed bias.
 inline constexpr float standardSlope = EngineModel::forRatioMode (RatioMode::standard).shaper.slopeBase;
@@ -42,8 +42,8 @@ TOLLOVANE_ALWAYS_INLINE simd::Floats atanOf (simd::Floats x)
 TOLLOVANE_ALWAYS_INLINE simd::Floats softClipOf (simd::Floats y)
 {
     const auto finite = (y - y) == 0.0f;
-    const simd::Floats clipped = simd::limit (-1.4f, 1.4f, 0.92f * y);
-    const simd::Floats result = clipped - 0.085f * clipped * clipped * clipped;
+    const simd::Floats clipped = simd::limit (-softClipLimit, softClipLimit, softClipGain * y);
+    const simd::Floats result = clipped - softClipCubic * clipped * clipped * clipped;
     return finite ? result : simd::Floats {};
 }
 
@@ -72,11 +72,12 @@ TOLLOVANE_ALWAYS_INLINE void shape (const ColourChunk& chunk, ColourChunk::Chann
         const auto input = simd::load (c.input.data() + i);
         const auto reductionDb = simd::load (c.reductionDb.data() + i);
 
-        const auto reductionDepth = simd::limit (0.0f, 1.0f, reductionDb / 24.0f);
-        const auto attackSlowness = simd::limit (0.0f, 1.0f, simd::load (chunk.attackMs.data() + i) / 35.0f);
+        const auto reductionDepth = simd::limit (0.0f, 1.0f, reductionDb / reductionDepthRangeDb);
+        const auto attackSlowness = simd::limit (0.0f, 1.0f, simd::load (chunk.attackMs.data() + i) / attackSlownessRangeMs);
         const auto reductionMovement = simd::min (
-            simd::abs (reductionDb - simd::load (c.previousReductionDb.data() + i)) / 6.0f, simd::broadcast (1.0f));
-        const auto inputLevel = simd::limit (0.0f, 1.0f, 1.35f * simd::abs (input));
+            simd::abs (reductionDb - simd::load (c.previousReductionDb.data() + i)) / reductionMovementRangeDb,
+            simd::broadcast (1.0f));
+        const auto inputLevel = simd::limit (0.0f, 1.0f, inputLevelGain * simd::abs (input));
 
         auto driveSum = engine.driveByInputLevel * inputLevel + engine.driveByReductionDepth * reductionDepth;
         if constexpr (! exactlyEqual (engine.driveByReductionMovement, 0.0f))
@@ -99,7 +100,7 @@ TOLLOVANE_ALWAYS_INLINE void shape (const ColourChunk& chunk, ColourChunk::Chann
         else
             wetAmount = simd::broadcast (colourAmount + engine.wetLift);
 
-        const auto inputDrive = 1.0f + 0.55f * reductionDepth; // grows with the gain reduction
+        const auto inputDrive = 1.0f + inputDrivePerDepth * reductionDepth; // grows with the gain reduction
 
         const auto atanOfSlope = Mode == RatioMode::standard ? simd::broadcast (settings.standardAtanOfSlope)
                                                              : atanOf (slope);
@@ -135,12 +136,12 @@ TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourChunk& chunk, ColourChunk::
         using S = ShaperCoefficients;
         const auto driveBoost = linearInDrive<Mode, &S::driveBoostBase, &S::driveBoostByDrive> (drive);
         const auto edge = engine.edgeByDrive * drive + engine.edgeBase;
-        const auto drivenTanh = tanhOf ((0.3f * inputDrive * driveBoost + 1.0f) * shaped + edge * (shaped - lowpassed));
-        const auto plainTanh = tanhOf (0.95f * shaped);
+        const auto drivenTanh = tanhOf ((drivenTanhGain * inputDrive * driveBoost + 1.0f) * shaped + edge * (shaped - lowpassed));
+        const auto plainTanh = tanhOf (plainTanhGain * shaped);
         const auto mixed = input
                            + simd::load (c.wetAmount.data() + i)
                                  * ((engine.biteByDrive * drive + engine.biteBase) * (drivenTanh - plainTanh) + shaped
-                                    + (0.16f * edge + 0.18f) * (shaped - lowpassed) - input);
+                                    + (edgeMixPerEdge * edge + edgeMix) * (shaped - lowpassed) - input);
 
         const auto clipped = simd::toDoubles (softClipOf (mixed));
         simd::store (c.clipped.data() + i, clipped);
@@ -153,7 +154,8 @@ TOLLOVANE_ALWAYS_INLINE void mixAndClip (const ColourChunk& chunk, ColourChunk::
         }
         const auto harm = simd::toDoubles (simd::load (chunk.harmonicAmount.data() + i));
         simd::store (c.withTanhLayer.data() + i,
-                     clipped + (harm / 8.0) * (MathKernels::Engine::tanhInDouble (1.2 * clipped) / 1.2 - clipped));
+                     clipped + (harm * tanhLayerShare)
+                                   * (MathKernels::Engine::tanhInDouble (tanhLayerGain * clipped) / tanhLayerGain - clipped));
     }
 }
 
@@ -163,7 +165,7 @@ TOLLOVANE_ALWAYS_INLINE void generateHarmonics (ColourChunk::Channel& c, const H
     for (int i = 0; i < length; i += simd::lanes)
     {
         const auto s = simd::load (c.harmonicBand.data() + i);
-        simd::store (c.harmonicBand.data() + i, glue.distortionProducts (s, MathKernels::Engine::tanhInDouble (HarmonicGlue::harmonicDrive * s)));
+        simd::store (c.harmonicBand.data() + i, glue.distortionProducts (s, MathKernels::Engine::tanhInDouble (harmonicDrive * s)));
     }
 }
 } // namespace ColourShaper

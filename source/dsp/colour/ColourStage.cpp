@@ -1,18 +1,19 @@
 #include "ColourStage.h"
 
-#include "dsp/maths/Clamp.h"
+#include "ColourConstants.h"
 #include "ColourControls.h"
 #include "ColourFilters.h"
 #include "ColourShaper.h"
-#include "dsp/maths/FloatComparison.h"
 #include "SkewedBiquadCascade.h"
+#include "dsp/ParameterSnapshot.h"
+#include "dsp/maths/Clamp.h"
+#include "dsp/maths/FloatComparison.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr double lowpassHz = 1900.0;
-constexpr float harmonicScale = 0.8f; // the harm amount 0..0.8 becomes 0..1
+using namespace ColourConstants;
 
 using Pair = SkewedBiquadCascade<CascadeOutput::filtered>::Pair;
 
@@ -91,7 +92,7 @@ TOLLOVANE_ALWAYS_INLINE void addHarmonicsAndTilt (ColourChunk& chunk, ColourStag
     const auto withTanhLayer = [&] (int k) { return pairOf (chunk, &ColourChunk::Channel::withTanhLayer, Channels, (size_t) k); };
     const auto addHarmonics = [&] (int k, Pair harmonics) TOLLOVANE_ALWAYS_INLINE_LAMBDA
     {
-        const Pair withHarmonics = withTanhLayer (k) + (amount (k) / 32.0) * harmonics;
+        const Pair withHarmonics = withTanhLayer (k) + (amount (k) * harmonicLayerShare) * harmonics;
         for (int ch = 0; ch < Channels; ++ch)
             chunk.channels[(size_t) ch].withTanhLayer[(size_t) k] = withHarmonics[ch];
     };
@@ -168,12 +169,12 @@ ChunkKernel kernelFor (RatioMode mode)
 void ColourStage::prepare (double sampleRate, int maxBlockSize)
 {
     const double fs = std::max (sampleRate, 1.0);
-    const double rate = std::max (2.0 * fs, 100.0);
+    const double rate = std::max (oversampling * fs, lowestRateHz);
 
     oversampler.prepare (std::max (1, maxBlockSize));
     prepared = true;
 
-    colourLowpassCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * lowpassHz / std::max (2.0 * fs, 1.0));
+    colourLowpassCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * lowpassHz / std::max (oversampling * fs, 1.0));
     standardAtanOfSlope = MathKernels::Engine::atan (ColourShaper::standardSlope);
     standardTanhOfBias = MathKernels::Engine::tanh (ColourShaper::standardBias);
 
@@ -261,7 +262,7 @@ void ColourStage::interpolateControls (const float* harm, const float* attack, i
     for (int j = 0; j < length; ++j)
     {
         auto& amount = chunk.harmonicAmount[(size_t) j];
-        amount = clamp01 (amount / harmonicScale);
+        amount = clamp01 (amount / ParameterSnapshot::harmAmountAtFull);
         harmIsZero = harmIsZero && exactlyEqual (amount, 0.0f);
     }
     chunk.harmIsZero = harmIsZero;

@@ -4,14 +4,12 @@
 
 #include <cmath>
 
-namespace
-{
-constexpr double asymmetry = 0.035; // bias of the tanh that makes even harmonics
-} // namespace
+using ColourConstants::harmonicAsymmetry;
+using ColourConstants::harmonicDrive;
 
 HarmonicGlue::HarmonicGlue()
-    : dcOffset (std::tanh (asymmetry)),
-      slopeNormaliser (1.0 / (harmonicDrive * (1.0 - std::tanh (asymmetry) * std::tanh (asymmetry))))
+    : dcOffset (std::tanh (harmonicAsymmetry)),
+      slopeNormaliser (1.0 / (harmonicDrive * (1.0 - std::tanh (harmonicAsymmetry) * std::tanh (harmonicAsymmetry))))
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColourConstants.h"
 #include "DoubleBiquad.h"
 
 // Band-limited harmonic generator of the colour stage: an asymmetric tanh between two band-passes,
@@ -11,8 +12,6 @@
 class HarmonicGlue
 {
 public:
-    static constexpr double harmonicDrive = 1.8; // the tanh runs on 1.8 s
-
     HarmonicGlue();
 
     void prepare (double sampleRate);

@@ -7,8 +7,9 @@ namespace CompressorConstants
 // The RMS detector's mean square follows the signal over this, in seconds.
 inline constexpr double rmsSeconds = 0.010;
 
-// Attack and release times below this act as this, in ms.
+// Attack and release times below this act as this, in ms (and in seconds, exactly).
 inline constexpr float minimumTimeMs = 0.05f;
+inline constexpr double minimumTimeSeconds = 0.00005;
 
 // The envelope is taken at least this (linear, -120 dB) before its level in dB...
 inline constexpr float envelopeFloor = 0.000001f;
@@ -35,6 +36,9 @@ inline constexpr float sidechainExcessShare = 0.75f;
 // at silence, plus this per unit of the detector level (970 ms at full scale).
 inline constexpr float autoReleaseMs = 70.0f;
 inline constexpr float autoReleaseMsPerLevel = 900.0f;
+
+// The soft knee's curve divides by twice the knee width, in dB, or by this if that is smaller.
+inline constexpr float smallestKneeDivisorDb = 0.0001f;
 
 // A target reduction of this or more, in dB, is a gain of 0 rather than an underflowing power.
 inline constexpr float silencingReductionDb = 100.0f;

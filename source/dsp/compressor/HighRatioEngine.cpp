@@ -9,16 +9,14 @@ template <typename Kernels>
 void BasicHighRatioEngine<Kernels>::prepare (double newSampleRate)
 {
     sampleRate = std::max (newSampleRate, 1.0);
-    exponentPerSecond = -std::log2 (std::exp (1.0)) / sampleRate;
-    exponentPerMs = 1000.0 * exponentPerSecond;
-    ninetyNineDriveRise = onePole (ninetyNineTuning.driveRiseSeconds);
-    ninetyNineTransientDecay = onePole (ninetyNineTuning.transientDecaySeconds);
-    ninetyNinePushRise = onePole (ninetyNineTuning.pushRiseSeconds);
-    ninetyNinePushFall = onePole (ninetyNineTuning.pushFallSeconds);
-    allInDriveRise = onePole (allInTuning.driveRiseSeconds);
-    allInTransientDecay = onePole (allInTuning.transientDecaySeconds);
-    allInPushRise = onePole (allInTuning.pushRiseSeconds);
-    allInPushFall = onePole (allInTuning.pushFallSeconds);
+    ninetyNineDriveRise = onePole (ninetyNine.driveRiseSeconds);
+    ninetyNineTransientDecay = onePole (ninetyNine.transientDecaySeconds);
+    ninetyNinePushRise = onePole (ninetyNine.pushRiseSeconds);
+    ninetyNinePushFall = onePole (ninetyNine.pushFallSeconds);
+    allInDriveRise = onePole (allIn.driveRiseSeconds);
+    allInTransientDecay = onePole (allIn.transientDecaySeconds);
+    allInPushRise = onePole (allIn.pushRiseSeconds);
+    allInPushFall = onePole (allIn.pushFallSeconds);
     reset();
 }
 

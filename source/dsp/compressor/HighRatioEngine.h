@@ -1,9 +1,12 @@
 #pragma once
 
+#include "CompressorConstants.h"
 #include "HighRatioTuning.h"
-#include "dsp/maths/MathKernels.h"
-#include "dsp/RatioMode.h"
 #include "StaticCurve.h"
+#include "dsp/EngineModel.h"
+#include "dsp/RatioMode.h"
+#include "dsp/maths/Clamp.h"
+#include "dsp/maths/MathKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,17 +61,22 @@ private:
         float driveRise, transientDecay, pushRise, pushFall;
     };
 
-    // exp(-1 / (t fs)) for a time t, as 2^(k / t) with k worked out in prepare(): a division
-    // and the exponential are all that stand between a time and its coefficient, which matters
-    // where the time moves every sample and the gain waits on the coefficient.
+    // exp(-1 / (t fs)) for a time t in seconds, and for one in ms.
     float onePole (double seconds) const;
     float onePoleOfMs (float milliseconds) const;
     StateCoefficients coefficientsFor (RatioMode engine) const;
     template <RatioMode engine>
     Output processAs (const Input& input);
 
+    // The parts of the two engines' formulas that differ in shape.
+    static float kneeDb (const HighRatioTuning::NinetyNineTuning& tuning, float drive, float overshootDb, float reductionShare);
+    static float kneeDb (const HighRatioTuning::AllInTuning& tuning, float drive, float overshootDb, float reductionShare);
+    static float attackShare (const HighRatioTuning::NinetyNineTuning& tuning, float attackMs);
+    static float attackShare (const HighRatioTuning::AllInTuning& tuning, float attackMs);
+    static float pushTarget (const HighRatioTuning::NinetyNineTuning& tuning, float drive, float overshootDb, float transient);
+    static float pushTarget (const HighRatioTuning::AllInTuning& tuning, float drive, float overshootDb, float transient);
+
     double sampleRate = 44100.0;
-    double exponentPerSecond = 0.0, exponentPerMs = 0.0; // -log2(e) / fs, in seconds and in ms
 
     float ninetyNineDriveRise = 0.0f, ninetyNineTransientDecay = 0.0f, ninetyNinePushRise = 0.0f,
           ninetyNinePushFall = 0.0f;
@@ -88,13 +96,13 @@ using HighRatioEngine = BasicHighRatioEngine<MathKernels::Engine>;
 template <typename Kernels>
 TOLLOVANE_ALWAYS_INLINE float BasicHighRatioEngine<Kernels>::onePole (double seconds) const
 {
-    return Kernels::exp2 (exponentPerSecond / seconds);
+    return Kernels::exp (-1.0 / (seconds * sampleRate));
 }
 
 template <typename Kernels>
 TOLLOVANE_ALWAYS_INLINE float BasicHighRatioEngine<Kernels>::onePoleOfMs (float milliseconds) const
 {
-    return Kernels::exp2 (exponentPerMs / (double) milliseconds);
+    return Kernels::exp (-1.0 / (sampleRate * milliseconds * 0.001));
 }
 
 template <typename Kernels>
@@ -113,27 +121,87 @@ TOLLOVANE_ALWAYS_INLINE typename BasicHighRatioEngine<Kernels>::Output
     return engine == RatioMode::allIn ? processAs<RatioMode::allIn> (input) : processAs<RatioMode::ninetyNine> (input);
 }
 
+// The knee narrows as the drive and the overshoot build: 5.6 dB at rest, never under 1.5 dB, and
+// never wider than the engine's widest.
+template <typename Kernels>
+TOLLOVANE_ALWAYS_INLINE float BasicHighRatioEngine<Kernels>::kneeDb (const HighRatioTuning::NinetyNineTuning& t, float drive,
+                                                                   float overshootDb, float)
+{
+    constexpr float widestKneeDb = EngineModel::forRatioMode (RatioMode::ninetyNine).widestKneeDb;
+    return std::min (std::max (t.kneeAtRestDb - t.kneeNarrowingPerDrive * drive
+                                   - t.kneeNarrowingPerOvershoot * overshootDb / t.overshootRangeDb,
+                               t.narrowestKneeDb),
+                     widestKneeDb);
+}
+
+// The knee narrows from the engine's widest with the previous reduction's share and the drive, to
+// 0.85 dB.
+template <typename Kernels>
+TOLLOVANE_ALWAYS_INLINE float BasicHighRatioEngine<Kernels>::kneeDb (const HighRatioTuning::AllInTuning& t, float drive,
+                                                                   float, float reductionShare)
+{
+    constexpr float widestKneeDb = EngineModel::forRatioMode (RatioMode::allIn).widestKneeDb;
+    return std::max (0.0f, std::min (widestKneeDb - t.kneeNarrowingPerReduction * reductionShare,
+                                     t.kneeDriveLimitDb - t.kneeDriveLimitPerDrive * drive));
+}
+
+// Slower attack settings add to a transient, fully from 30 ms.
+template <typename Kernels>
+TOLLOVANE_ALWAYS_INLINE float BasicHighRatioEngine<Kernels>::attackShare (const HighRatioTuning::NinetyNineTuning& t,
+                                                                        float attackMs)
+{
+    return clamp01 (attackMs / t.attackShareRangeMs);
+}
+
+// Faster attack settings add to a transient, from 25 ms down.
+template <typename Kernels>
+TOLLOVANE_ALWAYS_INLINE float BasicHighRatioEngine<Kernels>::attackShare (const HighRatioTuning::AllInTuning& t,
+                                                                        float attackMs)
+{
+    return clamp01 (1.0f - attackMs / t.attackShareRangeMs);
+}
+
+template <typename Kernels>
+TOLLOVANE_ALWAYS_INLINE float BasicHighRatioEngine<Kernels>::pushTarget (const HighRatioTuning::NinetyNineTuning& t,
+                                                                       float drive, float overshootDb, float transient)
+{
+    return clamp01 (t.pushPerDrive * drive + t.pushPerOvershoot * overshootDb / t.overshootRangeDb
+                    + t.pushPerTransient * transient);
+}
+
+template <typename Kernels>
+TOLLOVANE_ALWAYS_INLINE float BasicHighRatioEngine<Kernels>::pushTarget (const HighRatioTuning::AllInTuning& t, float drive,
+                                                                       float, float transient)
+{
+    return clamp01 (t.pushPerDrive * drive + transient);
+}
+
 // Built once per engine, so that its constants are known to the compiler.
 template <typename Kernels>
 template <RatioMode engine>
 TOLLOVANE_ALWAYS_INLINE typename BasicHighRatioEngine<Kernels>::Output
     BasicHighRatioEngine<Kernels>::processAs (const Input& in)
 {
+    using namespace HighRatioTuning;
     constexpr bool isAllIn = engine == RatioMode::allIn;
-    constexpr const HighRatioTuning::EngineTuning& tuning = isAllIn ? HighRatioTuning::allInTuning : HighRatioTuning::ninetyNineTuning;
+    constexpr const auto& tuning = [] () -> const auto&
+    {
+        if constexpr (isAllIn)
+            return HighRatioTuning::allIn;
+        else
+            return HighRatioTuning::ninetyNine;
+    }();
     const auto coefficients = coefficientsFor (engine);
 
     const float over = std::max (in.levelDb - in.thresholdDb, 0.0f);
     const float previousReduction = in.previousGainReductionDb;
-    // The previous reduction and the level wait on the last sample's gain, so what follows them
-    // multiplies by reciprocals rather than divide: a division is three times the wait.
-    const float g = clamp01 (previousReduction * (1.0f / HighRatioTuning::fullReductionShareDb));
+    const float g = clamp01 (previousReduction / fullReductionShareDb);
 
-    const float rms = std::max (std::sqrt (std::max (in.largestMeanSquare, HighRatioTuning::smallestMeanSquare)), HighRatioTuning::smallestRms);
+    const float rms = std::max (std::sqrt (std::max (in.largestMeanSquare, smallestMeanSquare)), smallestRms);
     const float crest = clamp01 ((in.rectifiedPeak / rms - 1.0f) * tuning.crestScale);
 
-    const float driveTarget = clamp01 (over * (tuning.driveOvershootWeight / tuning.driveOvershootRangeDb)
-                                       + previousReduction * (tuning.driveReductionWeight / tuning.driveReductionRangeDb));
+    const float driveTarget = clamp01 (tuning.driveOvershootWeight * over / tuning.driveOvershootRangeDb
+                                       + tuning.driveReductionWeight * previousReduction / tuning.driveReductionRangeDb);
     // Falling, the drive's time grows with the drive it falls from. That coefficient waits only on
     // the last sample's drive, so it is worked out whether or not the drive falls: the exponential
     // then runs beside the level's logarithm instead of after it, and there is no branch to guess.
@@ -141,20 +209,19 @@ TOLLOVANE_ALWAYS_INLINE typename BasicHighRatioEngine<Kernels>::Output
     const float driveCoefficient = driveTarget <= drive ? fallCoefficient : coefficients.driveRise;
     drive += (1.0f - driveCoefficient) * (driveTarget - drive);
 
-    const float knee = isAllIn ? HighRatioTuning::allInKneeDb (drive, g) : HighRatioTuning::ninetyNineKneeDb (drive, over);
+    const float knee = kneeDb (tuning, drive, over, g);
     const float staticReduction =
         in.smoothedRatio <= unityRatio ? 0.0f : staticGainReductionDb (in.levelDb, in.thresholdDb, knee, in.ratio);
 
     // A rising detector, a high crest factor and the attack setting mark a transient.
     const float rise = std::max (in.detector - previousDetector, 0.0f);
-    const float attackShare = isAllIn ? HighRatioTuning::allInAttackShare (in.attackMs) : HighRatioTuning::ninetyNineAttackShare (in.attackMs);
     const float transient = clamp01 (tuning.transientRiseWeight * rise + tuning.transientCrestWeight * crest
-                                     + tuning.transientAttackWeight * attackShare);
+                                     + tuning.transientAttackWeight * attackShare (tuning, in.attackMs));
     transientHold = std::max (transientHold * coefficients.transientDecay, transient);
 
-    const float pushTarget = isAllIn ? HighRatioTuning::allInPushTarget (drive, transient) : HighRatioTuning::ninetyNinePushTarget (drive, over, transient);
-    const float pushCoefficient = pushTarget > push ? coefficients.pushRise : coefficients.pushFall;
-    push += (1.0f - pushCoefficient) * (pushTarget - push);
+    const float pushTargetNow = pushTarget (tuning, drive, over, transient);
+    const float pushCoefficient = pushTargetNow > push ? coefficients.pushRise : coefficients.pushFall;
+    push += (1.0f - pushCoefficient) * (pushTargetNow - push);
 
     const float relief = tuning.reliefDb * transientHold * (tuning.reliefAtRest + (1.0f - tuning.reliefAtRest) * crest);
     const float pushed = tuning.pushDb * push * (tuning.pushAtRest + (1.0f - tuning.pushAtRest) * drive);
@@ -165,9 +232,10 @@ TOLLOVANE_ALWAYS_INLINE typename BasicHighRatioEngine<Kernels>::Output
 
     const float slowFactor = tuning.slowReleaseFactor + tuning.slowReleasePerDrive * drive + tuning.slowReleasePerReduction * g;
     const float fastFactor = tuning.fastReleaseFactor + tuning.fastReleasePerDrive * drive;
-    const float blend = isAllIn ? HighRatioTuning::allInReleaseBlend (drive, g) : HighRatioTuning::ninetyNineReleaseBlend (drive, g);
-    const float slow = onePoleOfMs (std::max (in.engineReleaseMs * slowFactor, HighRatioTuning::minimumTimeMs));
-    const float fast = onePoleOfMs (std::max (in.engineReleaseMs * fastFactor, HighRatioTuning::minimumTimeMs));
+    const float blend =
+        clamp01 (tuning.releaseBlendAtRest + tuning.releaseBlendPerDrive * drive + tuning.releaseBlendPerReduction * g);
+    const float slow = onePoleOfMs (std::max (in.engineReleaseMs * slowFactor, CompressorConstants::minimumTimeMs));
+    const float fast = onePoleOfMs (std::max (in.engineReleaseMs * fastFactor, CompressorConstants::minimumTimeMs));
     float release = fast + (slow - fast) * blend;
 
     // While the hold runs, the reduction may not fall faster than the floor allows.

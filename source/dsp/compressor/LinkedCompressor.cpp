@@ -1,5 +1,6 @@
 #include "LinkedCompressor.h"
 
+#include "CompressorConstants.h"
 #include "dsp/maths/Clamp.h"
 #include "dsp/maths/MathKernels.h"
 #include "dsp/maths/SimdVector.h"
@@ -13,16 +14,11 @@
 namespace
 {
 using Kernels = MathKernels::Engine;
+using namespace CompressorConstants;
 
-constexpr double rmsSeconds = 0.010;
-constexpr float minimumTimeMs = 0.05f;
-constexpr float envelopeFloor = 0.000001f;
-constexpr float levelFloorDb = -60.0f;
-
-// A finite but absurd input (a corrupt host buffer, a feedback loop upstream) would overflow the
-// squared detector to infinity, which never decays. Bounding the detector input at +60 dBFS, far
-// above anything a mix carries, keeps it finite and lets it recover within about a second.
-constexpr float detectorInputCeiling = 1000.0f;
+// The envelope level under which the exact level is not needed sits this far (linear, 0.009 dB)
+// under the widest knee's start.
+constexpr double skipMargin = 0.999;
 
 // The dB conversions for a float or for a vector (simd::Floats): the standard engine converts a
 // stretch of samples a vector at a time, the others one sample at a time, and the kernels give a
@@ -38,14 +34,15 @@ TOLLOVANE_ALWAYS_INLINE V levelDbOf (V envelope)
 template <typename V>
 TOLLOVANE_ALWAYS_INLINE V gainOfReduction (V reductionDb)
 {
-    return reductionDb < 100.0f ? Kernels::decibelsToGain (-reductionDb) : simd::broadcast<V> (0.0f);
+    return reductionDb < silencingReductionDb ? Kernels::decibelsToGain (-reductionDb) : simd::broadcast<V> (0.0f);
 }
 
 template <typename V>
 TOLLOVANE_ALWAYS_INLINE V appliedReductionDb (V gain)
 {
-    const V reduction = simd::max (simd::broadcast<V> (0.0f), -simd::max (Kernels::gainToDecibels (gain), simd::broadcast<V> (-60.0f)));
-    return gain <= 0.0f ? simd::broadcast<V> (60.0f) : reduction;
+    const V reduction = simd::max (simd::broadcast<V> (0.0f),
+                                   -simd::max (Kernels::gainToDecibels (gain), simd::broadcast<V> (-deepestAppliedReductionDb)));
+    return gain <= 0.0f ? simd::broadcast<V> (deepestAppliedReductionDb) : reduction;
 }
 
 // The standard engine's three conversions of a stretch, out[j] = f (in[j]) for j below length, a
@@ -107,8 +104,7 @@ void LinkedCompressor::reset()
 
 float LinkedCompressor::coefficientForMs (float timeMs) const
 {
-    // Times below 0.05 ms act as 0.05 ms.
-    const double seconds = timeMs > minimumTimeMs ? timeMs * 0.001 : 0.00005;
+    const double seconds = timeMs > minimumTimeMs ? timeMs * 0.001 : minimumTimeSeconds;
     return Kernels::exp (-1.0 / (seconds * sampleRate));
 }
 
@@ -136,7 +132,7 @@ void LinkedCompressor::updateSidechainCoefficient (float sidechainHz)
     {
         cachedSidechainHz = sidechainHz;
         sidechainLowpassCoefficient =
-            (float) std::exp (-juce::MathConstants<double>::twoPi * std::max (sidechainHz, 5.0f) / sampleRate);
+            (float) std::exp (-juce::MathConstants<double>::twoPi * std::max (sidechainHz, lowestSidechainHz) / sampleRate);
     }
 }
 
@@ -157,7 +153,7 @@ float LinkedCompressor::envelopeSkipLevel (const Controls& controls, const Setti
         skipRatioMode = mode;
         const float kneeDb = std::max (settings.model.widestKneeDb, 0.0f);
         const double kneeStartDb = (double) (threshold + settings.model.thresholdOffsetDb) - 0.5 * kneeDb;
-        skipLevel = (float) (std::pow (10.0, kneeStartDb / 20.0) * 0.999);
+        skipLevel = (float) (std::pow (10.0, kneeStartDb / 20.0) * skipMargin);
     }
     return skipLevel;
 }
@@ -230,10 +226,10 @@ TOLLOVANE_ALWAYS_INLINE void LinkedCompressor::processWith (const Block& block)
         // The high-pass works on the rectified signal: it blends the level with its part above a
         // one-pole low-pass, growing to 35 % level plus 75 % excess at 300 Hz.
         const float sidechainHz = controls.sidechainHz[i];
-        const bool sidechainActive = sidechainHz > 0.5f;
+        const bool sidechainActive = sidechainHz > sidechainOffHz;
         if (sidechainActive)
             updateSidechainCoefficient (sidechainHz);
-        const float h = clamp01 (sidechainHz / 300.0f);
+        const float h = clamp01 (sidechainHz / fullSidechainHz);
         const float p = sidechainLowpassCoefficient;
 
         Detection detection { 0.0f, 0.0f, 0.0f, 0.0f, attackCoefficient, 0.0f };
@@ -248,7 +244,9 @@ TOLLOVANE_ALWAYS_INLINE void LinkedCompressor::processWith (const Block& block)
             if (sidechainActive)
             {
                 sidechainLowpass[ch] = p * sidechainLowpass[ch] + (1.0f - p) * a;
-                d = std::max ((1.0f - 0.65f * h) * a + 0.75f * h * std::max (a - sidechainLowpass[ch], 0.0f), 0.0f);
+                d = std::max ((1.0f - sidechainLevelCut * h) * a
+                                  + sidechainExcessShare * h * std::max (a - sidechainLowpass[ch], 0.0f),
+                              0.0f);
             }
 
             meanSquare[ch] = r * meanSquare[ch] + (1.0f - r) * d * d;
@@ -264,7 +262,8 @@ TOLLOVANE_ALWAYS_INLINE void LinkedCompressor::processWith (const Block& block)
         // Louder programme, longer release: 70 ms at silence, 970 ms at full scale, before scaling.
         detection.releaseCoefficient =
             settings.autoRelease
-                ? coefficientForMs (std::max ((70.0f + 900.0f * detection.level) * model.releaseScale, minimumTimeMs))
+                ? coefficientForMs (std::max ((autoReleaseMs + autoReleaseMsPerLevel * detection.level) * model.releaseScale,
+                                              minimumTimeMs))
                 : releaseCoefficient;
 
         const float envelopeCoefficient = envelope < detection.level ? attackCoefficient : detection.releaseCoefficient;

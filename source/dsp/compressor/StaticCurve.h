@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CompressorConstants.h"
 #include "dsp/RatioMode.h"
 
 #include <algorithm>
@@ -20,5 +21,5 @@ inline float staticGainReductionDb (float levelDb, float thresholdDb, float knee
         return (levelDb - thresholdDb) * slope;
 
     const float intoKnee = levelDb - thresholdDb + halfKnee;
-    return intoKnee * intoKnee / std::max (2.0f * kneeDb, 0.0001f) * slope;
+    return intoKnee * intoKnee / std::max (2.0f * kneeDb, CompressorConstants::smallestKneeDivisorDb) * slope;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InterpolatorTable.h"
 #include "dsp/maths/SimdLevel.h"
 
 #include <array>
@@ -20,9 +21,9 @@
 class TruePeakDetector
 {
 public:
-    static constexpr int filterLength = 129; // taps -64..+64
-    static constexpr int phases = 8;
-    static constexpr int centreTap = filterLength / 2; // the filter looks 64 samples back
+    static constexpr int filterLength = LimiterConstants::filterLength; // taps -64..+64
+    static constexpr int phases = LimiterConstants::phases;
+    static constexpr int centreTap = LimiterConstants::centreTap; // the filter looks 64 samples back
     // Summed in the bound on either side of the centre. Four rather than two: on loud noise under
     // sustained limiting the tighter bound settles enough more windows to save 40 % of the work,
     // and on programme material it costs under 1 %.
@@ -74,15 +75,9 @@ public:
     std::int64_t getWindowsJudged() const { return windowsJudged; }
     std::int64_t getFullInterpolations() const { return fullInterpolations; }
 
-    // Tap-major: table[k][p] is tap k - 64 of phase p (eighths of a sample).
-    using Table = std::array<std::array<double, phases>, filterLength>;
-
-    // The Kaiser-windowed sinc, each phase scaled to unity gain at DC.
-    static Table designTable();
-
     struct Tables
     {
-        alignas (64) Table table {};
+        alignas (64) InterpolatorTable table {};
         // Per phase, what the outer taps on either side can add at most, per unit of the largest
         // partial alternating sum of the samples under them.
         alignas (64) std::array<double, phases> newerOuterBound {};

@@ -6,10 +6,7 @@
 
 namespace
 {
-constexpr int centreTap = TruePeakLimiter::filterLength / 2; // 64: the filter looks 64 samples back
-constexpr double lookaheadSeconds = 0.0015;
-constexpr double holdSeconds = 0.02;
-constexpr double releaseSeconds = 0.15;
+using namespace LimiterConstants;
 
 // What float rounding can add to one release step of a gain at most 1 (two units in the last
 // place there), and a relative margin on the gain well above float's rounding of ceiling / peak.
@@ -48,7 +45,7 @@ void TruePeakLimiter::prepare (double sampleRate, bool autoMakeupOn)
 
     limiterRelease = (float) (1.0 - std::exp (-1.0 / (releaseSeconds * sampleRate)));
     limiterHoldSamples = std::max (1, (int) std::lround (holdSeconds * sampleRate));
-    limiterBlend.reset (sampleRate, 0.001);
+    limiterBlend.reset (sampleRate, switchSeconds);
     limiterBlendAtReset = autoMakeupOn;
     reset();
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "LimiterConstants.h"
 #include "TruePeakDetector.h"
 
 #include <vector>
@@ -12,10 +13,9 @@
 class TruePeakLimiter
 {
 public:
-    static constexpr int filterLength = TruePeakDetector::filterLength; // taps -64..+64
-    static constexpr int phases = TruePeakDetector::phases;
-    static constexpr double ceiling = 0.8912509381337456; // -1 dBFS
-    static constexpr float safetyCeiling = 0.94406086f;   // -0.5 dBFS
+    static constexpr int filterLength = LimiterConstants::filterLength; // taps -64..+64
+    static constexpr double ceiling = LimiterConstants::ceiling;
+    static constexpr float safetyCeiling = LimiterConstants::safetyCeiling;
 
     TruePeakLimiter();
 

@@ -8,10 +8,11 @@ namespace reference
 {
 namespace
 {
-constexpr int centreTap = TruePeakLimiter::filterLength / 2; // 64: the filter looks 64 samples back
-constexpr double lookaheadSeconds = 0.0015;
-constexpr double holdSeconds = 0.02;
-constexpr double releaseSeconds = 0.15;
+using LimiterConstants::centreTap;
+using LimiterConstants::holdSeconds;
+using LimiterConstants::lookaheadSeconds;
+using LimiterConstants::releaseSeconds;
+using LimiterConstants::switchSeconds;
 
 float sanitised (float x)
 {
@@ -26,7 +27,7 @@ TruePeakLimiter::TruePeakLimiter()
 
 void TruePeakLimiter::buildInterpolationTable()
 {
-    truePeakTable = ::TruePeakDetector::designTable();
+    truePeakTable = designInterpolatorTable();
 
     double largestNorm = 1.0;
     for (int p = 0; p < phases; ++p)
@@ -54,7 +55,7 @@ void TruePeakLimiter::prepare (double sampleRate, bool autoMakeupOn)
 
     limiterRelease = (float) (1.0 - std::exp (-1.0 / (releaseSeconds * sampleRate)));
     limiterHoldSamples = std::max (1, (int) std::lround (holdSeconds * sampleRate));
-    limiterBlend.reset (sampleRate, 0.001);
+    limiterBlend.reset (sampleRate, switchSeconds);
     limiterBlendAtReset = autoMakeupOn;
     reset();
 }

@@ -2,16 +2,15 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/colour/DoubleBiquad.h"
-#include "dsp/maths/MathKernels.h"
-#include "dsp/RatioMode.h"
+#include "Biquad.h"
 #include "HarmonicGlue.h"
+#include "dsp/RatioMode.h"
 
 #include <memory>
 #include <vector>
 
-// The straightforward implementation, kept as the oracle that the optimised engine in source/dsp
-// is tested against. Kernels is the set of maths kernels it evaluates its formulas with
+// The plain engine: the design written out as it reads, the oracle the optimised engine in
+// source/dsp is tested against. Kernels is the set of maths kernels it evaluates its formulas with
 // (MathKernels): the optimised engine's own, to check its structure exactly, or the C library's.
 namespace reference
 {
@@ -24,9 +23,9 @@ class ColourStage
 public:
     struct ColourChannel
     {
-        DoubleBiquad lowBell;
-        DoubleBiquad highShelf;
-        HarmonicGlue glue;
+        Biquad lowBell;
+        Biquad highShelf;
+        HarmonicGlue<Kernels> glue;
         float colourPreviousGainReductionDb = 0.0f;
         float colourLowpass = 0.0f;
     };

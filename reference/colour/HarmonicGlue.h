@@ -2,12 +2,13 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-// The straightforward implementation, kept unchanged as the oracle that the optimised engine in
-// source/dsp is tested against.
+// The plain engine: the design written out as it reads, the oracle the optimised engine in
+// source/dsp is tested against. Kernels is the set of maths kernels it evaluates its formulas with.
 namespace reference
 {
 // Band-limited harmonic generator of the colour stage: an asymmetric tanh between two band-passes,
 // with its linear part removed so that only the distortion products remain.
+template <typename Kernels>
 class HarmonicGlue
 {
 public:

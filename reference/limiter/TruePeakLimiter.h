@@ -2,12 +2,13 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "dsp/limiter/TruePeakDetector.h"
+#include "dsp/limiter/InterpolatorTable.h"
+#include "dsp/limiter/LimiterConstants.h"
 
 #include <array>
 #include <vector>
 
-// The straightforward implementation, kept unchanged as the oracle that the optimised engine in
+// The plain engine: the design written out as it reads, the oracle the optimised engine in
 // source/dsp is tested against.
 namespace reference
 {
@@ -17,10 +18,10 @@ namespace reference
 class TruePeakLimiter
 {
 public:
-    static constexpr int filterLength = 129; // taps -64..+64
-    static constexpr int phases = 8;
-    static constexpr double ceiling = 0.8912509381337456; // -1 dBFS
-    static constexpr float safetyCeiling = 0.94406086f;   // -0.5 dBFS
+    static constexpr int filterLength = LimiterConstants::filterLength; // taps -64..+64
+    static constexpr int phases = LimiterConstants::phases;
+    static constexpr double ceiling = LimiterConstants::ceiling;
+    static constexpr float safetyCeiling = LimiterConstants::safetyCeiling;
 
     TruePeakLimiter();
 
@@ -40,7 +41,7 @@ private:
     void rampAhead (int readSlot, float targetGain);
     void advanceGainEnvelope (int readSlot);
 
-    ::TruePeakDetector::Table truePeakTable {};
+    InterpolatorTable truePeakTable {};
     double truePeakTrigger = ceiling;
 
     // Each sample is written twice (at k and k + filterLength) so a window is always contiguous.

@@ -1,9 +1,10 @@
 #include "ColourStage.h"
 
-#include "dsp/maths/Clamp.h"
-#include "dsp/colour/ColourFilters.h"
 #include "dsp/EngineModel.h"
+#include "dsp/ParameterSnapshot.h"
+#include "dsp/colour/ColourConstants.h"
 #include "dsp/maths/FloatComparison.h"
+#include "dsp/maths/MathKernels.h"
 
 #include <cmath>
 
@@ -11,27 +12,63 @@ namespace reference
 {
 namespace
 {
-constexpr double lowpassHz = 1900.0;
-constexpr float harmonicScale = 0.8f; // the harm amount 0..0.8 becomes 0..1
+using namespace ColourConstants;
+
+float clamp01 (float x)
+{
+    return juce::jlimit (0.0f, 1.0f, x);
+}
+
+void setCoefficients (Biquad& filter, double b0, double b1, double b2, double a0, double a1, double a2)
+{
+    filter.b0 = b0 / a0;
+    filter.b1 = b1 / a0;
+    filter.b2 = b2 / a0;
+    filter.a1 = a1 / a0;
+    filter.a2 = a2 / a0;
+}
+
+// The tilt's broad bell: the audio-EQ cookbook's peaking equaliser, A = 10^(gain / 40).
+void designLowBell (Biquad& filter, double rate)
+{
+    const double a = std::pow (10.0, tiltGainDb / 40.0);
+    const double w0 = juce::MathConstants<double>::twoPi * tiltBellHz / rate;
+    const double alpha = std::sin (w0) / (2.0 * tiltBellQ);
+    setCoefficients (filter, 1.0 + alpha * a, -2.0 * std::cos (w0), 1.0 - alpha * a, 1.0 + alpha / a, -2.0 * std::cos (w0),
+                     1.0 - alpha / a);
+}
+
+// The tilt's shelf: the audio-EQ cookbook's high shelf with alpha = sin(w0).
+void designHighShelf (Biquad& filter, double rate)
+{
+    const double a = std::pow (10.0, tiltGainDb / 40.0);
+    const double f0 = std::max (lowestTiltShelfHz, std::min (tiltShelfShareOfRate * rate, tiltShelfHz));
+    const double w0 = juce::MathConstants<double>::twoPi * f0 / rate;
+    const double c = std::cos (w0);
+    const double twoSqrtAAlpha = 2.0 * std::sqrt (a) * std::sin (w0);
+    setCoefficients (filter, a * ((a + 1.0) + (a - 1.0) * c + twoSqrtAAlpha), -2.0 * a * ((a - 1.0) + (a + 1.0) * c),
+                     a * ((a + 1.0) + (a - 1.0) * c - twoSqrtAAlpha), (a + 1.0) - (a - 1.0) * c + twoSqrtAAlpha,
+                     2.0 * ((a - 1.0) - (a + 1.0) * c), (a + 1.0) - (a - 1.0) * c - twoSqrtAAlpha);
+}
 } // namespace
 
 template <typename Kernels>
 void ColourStage<Kernels>::prepare (double sampleRate, int maxBlockSize)
 {
     const double fs = std::max (sampleRate, 1.0);
-    const double rate = std::max (2.0 * fs, 100.0);
+    const double rate = std::max (oversampling * fs, lowestRateHz);
 
     // Always two channels: mono only means "use the first one".
     oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
         2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
     oversampler->initProcessing ((size_t) std::max (1, maxBlockSize));
 
-    colourLowpassCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * lowpassHz / std::max (2.0 * fs, 1.0));
+    colourLowpassCoefficient = (float) std::exp (-juce::MathConstants<double>::twoPi * lowpassHz / std::max (oversampling * fs, 1.0));
 
     for (auto& channel : colourChannel)
     {
-        channel.lowBell.setCoefficients (ColourFilters::lowBell (rate));
-        channel.highShelf.setCoefficients (ColourFilters::highShelf (rate));
+        designLowBell (channel.lowBell, rate);
+        designHighShelf (channel.highShelf, rate);
         channel.glue.prepare (rate);
     }
 
@@ -97,7 +134,7 @@ void ColourStage<Kernels>::colourBlock (juce::dsp::AudioBlock<float>& block, con
         const float f = m - (float) k;
         const auto interpolate = [k, k1, f] (const float* values) { return values[k] + (values[k1] - values[k]) * f; };
 
-        const float harmonicAmount = clamp01 (interpolate (harm.data()) / harmonicScale);
+        const float harmonicAmount = clamp01 (interpolate (harm.data()) / ParameterSnapshot::harmAmountAtFull);
         const float attackMs = interpolate (attack.data());
 
         for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
@@ -115,8 +152,8 @@ float ColourStage<Kernels>::softClip (float y)
 {
     if (! std::isfinite (y))
         return 0.0f;
-    const float clipped = juce::jlimit (-1.4f, 1.4f, 0.92f * y);
-    return clipped - 0.085f * clipped * clipped * clipped;
+    const float clipped = juce::jlimit (-softClipLimit, softClipLimit, softClipGain * y);
+    return clipped - softClipCubic * clipped * clipped * clipped;
 }
 
 template <typename Kernels>
@@ -125,10 +162,10 @@ float ColourStage<Kernels>::shape (ColourChannel& channel, float t, float reduct
 {
     const auto& engine = EngineModel::forRatioMode (ratioMode).shaper;
 
-    const float hG = clamp01 (reductionDb / 24.0f);
-    const float aN = clamp01 (attackMs / 35.0f);
-    const float u = std::min (std::abs (reductionDb - channel.colourPreviousGainReductionDb) / 6.0f, 1.0f);
-    const float v = clamp01 (1.35f * std::abs (t));
+    const float hG = clamp01 (reductionDb / reductionDepthRangeDb);
+    const float aN = clamp01 (attackMs / attackSlownessRangeMs);
+    const float u = std::min (std::abs (reductionDb - channel.colourPreviousGainReductionDb) / reductionMovementRangeDb, 1.0f);
+    const float v = clamp01 (inputLevelGain * std::abs (t));
 
     // Drive of the shaper: the signal level, the depth and movement of the reduction, the attack,
     // weighted per engine; a weight of 0 leaves its term out.
@@ -149,10 +186,10 @@ float ColourStage<Kernels>::shape (ColourChannel& channel, float t, float reduct
                                             * clamp01 (engine.wetFollowByDepth * hG + engine.wetFollowByMovement * u)
                                 : colourAmount + engine.wetLift;
 
-    const float q = 1.0f + 0.55f * hG; // input drive grows with the gain reduction
+    const float q = 1.0f + inputDrivePerDepth * hG; // input drive grows with the gain reduction
 
     const float a = Kernels::atan (q * t * slope) / Kernels::atan (slope);
-    const float bias = 0.016f * biasBase;
+    const float bias = biasScale * biasBase;
     const float s = Kernels::tanh (q * t * engine.tanhGain + bias) - Kernels::tanh (bias);
     const float w = a + engine.tanhBlend * (s - a);
 
@@ -160,9 +197,9 @@ float ColourStage<Kernels>::shape (ColourChannel& channel, float t, float reduct
     const float e = channel.colourLowpass;
 
     const float k2 = engine.edgeByDrive * b + engine.edgeBase;
-    const float f1 = Kernels::tanh ((0.3f * q * driveBoost + 1.0f) * w + k2 * (w - e));
-    const float f2 = Kernels::tanh (0.95f * w);
-    const float y = t + wetAmount * ((engine.biteByDrive * b + engine.biteBase) * (f1 - f2) + w + (0.16f * k2 + 0.18f) * (w - e) - t);
+    const float f1 = Kernels::tanh ((drivenTanhGain * q * driveBoost + 1.0f) * w + k2 * (w - e));
+    const float f2 = Kernels::tanh (plainTanhGain * w);
+    const float y = t + wetAmount * ((engine.biteByDrive * b + engine.biteBase) * (f1 - f2) + w + (edgeMixPerEdge * k2 + edgeMix) * (w - e) - t);
 
     const double l = softClip (y);
     channel.colourPreviousGainReductionDb = reductionDb;
@@ -170,7 +207,8 @@ float ColourStage<Kernels>::shape (ColourChannel& channel, float t, float reduct
     // The harmonic layer and the tilt run in double precision, on every sample: harm only scales
     // what they add.
     const double h = harmonicAmount;
-    const double o1 = l + (h / 8.0) * (std::tanh (1.2 * l) / 1.2 - l) + (h / 32.0) * channel.glue.process (l);
+    const double o1 = l + h * tanhLayerShare * (Kernels::tanhInDouble (tanhLayerGain * l) / tanhLayerGain - l)
+                      + h * harmonicLayerShare * channel.glue.process (l);
     const double o2 = o1 + h * (channel.lowBell.process (o1) - o1);
     const double o3 = o2 + h * (channel.highShelf.process (o2) - o2);
     return (float) o3;
