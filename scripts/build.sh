@@ -3,8 +3,9 @@
 # for example a target name: scripts/build.sh --target tollovane-render
 # Environment: TOLLOVANE_BUILD_DIR (another build folder), TOLLOVANE_JUCE8_DIR (a JUCE 8 source
 # tree to build against instead of the system JUCE package), TOLLOVANE_CLAP_EXTENSIONS_DIR (the
-# CLAP extension's source tree: builds the CLAP too), TOLLOVANE_BUILD_TESTS (ON or OFF: build the
-# tests and benchmarks, which need the packages of the full dependency set).
+# CLAP extension's source tree: builds the CLAP too), TOLLOVANE_VST3_SDK_DIR (the VST3 SDK's source
+# tree: builds vst3proc for the tests), TOLLOVANE_BUILD_TESTS (ON or OFF: build the tests and
+# benchmarks, which need the packages of the full dependency set).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${TOLLOVANE_BUILD_DIR:-$root/build}"
@@ -23,6 +24,9 @@ if [ -n "${TOLLOVANE_JUCE8_DIR:-}" ]; then
 fi
 if [ -n "${TOLLOVANE_CLAP_EXTENSIONS_DIR:-}" ]; then
     configure+=("-DTOLLOVANE_CLAP_EXTENSIONS_DIR=$TOLLOVANE_CLAP_EXTENSIONS_DIR")
+fi
+if [ -n "${TOLLOVANE_VST3_SDK_DIR:-}" ]; then
+    configure+=("-DTOLLOVANE_VST3_SDK_DIR=$TOLLOVANE_VST3_SDK_DIR")
 fi
 
 cmake -S "$root" -B "$build_dir" "${configure[@]}"

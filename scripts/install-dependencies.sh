@@ -18,6 +18,8 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
+    # the JACK headers: the standalone application opens libjack when it runs
+    libjack-jackd2-dev
     # the renderer's loudness and true-peak meter
     libebur128-dev
 )
@@ -32,9 +34,10 @@ if [ "${1:-}" != build ]; then
         liblilv-dev libsndfile1-dev lv2-dev ardour
         hydrogen-drumkits fluidsynth fluid-soundfont-gm sox ffmpeg
         python3 python3-numpy python3-soundfile
-        # Qtractor as a host on a JACK server of the test's own (jackd2 brings jack_rec and
-        # jack_wait), and jalv, the LV2 host the generic controls are checked in
-        qtractor jackd2 jalv
+        # a JACK server with its dummy driver, for the standalone application, Qtractor and jalv
+        # (jackd2 brings jack_rec and jack_wait); Qtractor and jalv, the hosts the LV2's generic
+        # controls and the CLAP are checked in
+        jackd2 qtractor jalv
         # the editor in real windows on a virtual screen: tests, the sanitizer check, screenshots
         xvfb xauth xdotool imagemagick
         # the peers the benchmark script times next to the plug-in

@@ -3,7 +3,7 @@
 # every test there but the hour-long render (the sanitizer builds and fuzzing stay with the system
 # JUCE). The JUCE sources come from an archive of them, extracted once into a folder of its own
 # outside this checkout (scripts/vendor-tree.sh). Where the archive is missing it says so and
-# succeeds: the leg is skipped. The CLAP is built and tested as in scripts/run-tests.sh.
+# succeeds: the leg is skipped. The CLAP and vst3proc are built and tested as in scripts/run-tests.sh.
 # Usage: scripts/run-juce8-tests.sh [JUCE_ARCHIVE] [-- CTEST_ARGS...]
 #        (default archive: ../shared/vendor/JUCE-8.0.12.tar.gz beside this checkout)
 set -euo pipefail
@@ -23,6 +23,8 @@ fi
 "$root/scripts/install-dependencies.sh"
 # shellcheck source=clap-extensions.sh
 source "$root/scripts/clap-extensions.sh"
+# shellcheck source=vst3-sdk.sh
+source "$root/scripts/vst3-sdk.sh"
 
 juce_dir="$("$root/scripts/vendor-tree.sh" "$archive")"
 echo "Building against the JUCE tree in $juce_dir"

@@ -1,4 +1,5 @@
 #include "DemoSignal.h"
+#include "PlainTruePeak.h"
 #include "SimdLevelNames.h"
 #include "dsp/limiter/TruePeakDetector.h"
 
@@ -19,27 +20,10 @@ namespace
 using Generator = std::function<float (int channel, int i)>;
 using Stream = std::array<std::vector<float>, 2>;
 
-// The interpolated peak of the window whose newest sample is `newest`, as plainly as it can be
-// written: each phase's taps against the last 129 samples of each channel, the newest sample
-// meeting the first tap, in double; the samples before the stream are silence.
+// The interpolated peak of the window whose newest sample is `newest`, over both channels.
 double plainInterpolatedPeak (const Stream& stream, int newest)
 {
-    static const auto table = TruePeakDetector::designTable();
-    double peak = 0.0;
-    for (const auto& channel : stream)
-    {
-        for (int phase = 0; phase < TruePeakDetector::phases; ++phase)
-        {
-            double sum = 0.0;
-            for (int tap = 0; tap < TruePeakDetector::filterLength; ++tap)
-            {
-                const int i = newest - tap;
-                sum += table[(size_t) tap][(size_t) phase] * (i >= 0 ? (double) channel[(size_t) i] : 0.0);
-            }
-            peak = std::max (peak, std::abs (sum));
-        }
-    }
-    return peak;
+    return std::max (PlainTruePeak::ofWindow (stream[0].data(), newest), PlainTruePeak::ofWindow (stream[1].data(), newest));
 }
 
 struct Material

@@ -1,9 +1,10 @@
--- Headless Ardour 7 (ardour7-lua): reopens SESSION_DIR/SESSION_NAME and loads the presets named
--- in PRESETS (";" between names) into the session's plug-in one after the other, as a user picks
--- them from Ardour's preset list. After each load it lets the engine run the plug-in, prints what
--- the host shows of the plug-in's parameters, and saves the snapshot "preset-N" (N counting from
--- 1), whose plug-in state the caller reads. It also says whether Ardour offers a preset without
--- a name. (ARDOUR.LuaAPI.list_plugins, which would list every preset, crashes ardour7-lua 7.3.)
+-- Headless Ardour 7 (ardour7-lua): reopens SESSION_DIR/SESSION_NAME, says whether Ardour's preset
+-- list for the session's plug-in holds the presets named in LIST, and loads the presets named in
+-- PRESETS (";" between names) into the plug-in one after the other, as a user picks them from
+-- Ardour's preset list. After each load it lets the engine run the plug-in, prints what the host
+-- shows of the plug-in's parameters, and saves the snapshot "preset-N" (N counting from 1), whose
+-- plug-in state the caller reads. It also says whether Ardour offers a preset without a name.
+-- (ARDOUR.LuaAPI.list_plugins, which would list every preset, crashes ardour7-lua 7.3.)
 local dir  = os.getenv("SESSION_DIR")
 local name = os.getenv("SESSION_NAME")
 local presets = os.getenv("PRESETS") or ""
@@ -19,6 +20,17 @@ for route in s:get_routes():iter() do
 end
 assert(proc, "no plug-in in the session")
 local plug = proc:to_insert():plugin(0)
+
+-- whether Ardour's preset list for the plug-in holds each preset named in LIST (";" between
+-- names), and if so whether from the user's own folder (the list itself is not bound to Lua)
+for label in string.gmatch(os.getenv("LIST") or "", "([^;]+)") do
+  local preset = plug:preset_by_label(label)
+  if preset and preset.valid then
+    print(string.format("listed \"%s\" as %s user %s", label, preset.uri, tostring(preset.user)))
+  else
+    print(string.format("not listed \"%s\"", label))
+  end
+end
 
 local unnamed = plug:preset_by_label("")
 print(string.format("unnamed preset offered: %s", tostring(unnamed ~= nil and unnamed.valid)))

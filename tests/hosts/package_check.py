@@ -4,13 +4,16 @@
 - "cpack -G DEB" in the build folder makes tollovane_<version>_<arch>.deb, its dependencies worked
   out by dpkg-shlibdeps, with lintian reporting neither errors nor warnings.
 - It holds the LV2 and VST3 bundles where hosts look (and the CLAP, where the build has one), the
-  standalone application and the renderer in /usr/bin, the desktop entry, the icon, the manual pages
-  and the licences.
+  factory presets as VST3 preset files where VST3 hosts look for them, the standalone application
+  and the renderer in /usr/bin, the desktop entry, the icon, the manual pages and the licences.
 - Unpacked into a temporary root, its LV2 bundle loads and plays in lv2proc exactly as the build's
-  bundle does, its CLAP in clapproc exactly as the build's CLAP does, and its renderer renders.
+  bundle does, its CLAP in clapproc exactly as the build's CLAP does, its renderer renders, and
+  Ardour lists its nine VST3 presets from its /usr/share (shown there for Ardour's run alone, see
+  vst3_presets.py).
 
 usage: package_check.py --build-dir DIR --source-dir DIR --work DIR (after host_equivalence.py --prepare)
 """
+import filecmp
 import glob
 import json
 import os
@@ -25,8 +28,10 @@ import soundfile as sf
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "hosting"))
 import hostlib  # noqa: E402
+import vst3_presets  # noqa: E402
 
 CLAP_FILE = "usr/lib/clap/Tollovane.clap"
+VST3_PRESETS = os.path.join("usr", "share", "vst3", "presets", vst3_presets.VENDOR_FOLDER)
 EXPECTED_FILES = [
     "usr/lib/lv2/Tollovane.lv2/manifest.ttl",
     "usr/lib/lv2/Tollovane.lv2/presets.ttl",
@@ -42,7 +47,7 @@ EXPECTED_FILES = [
     "usr/share/doc/tollovane/changelog.gz",
     "usr/share/doc/tollovane/fonts/Roboto-LICENSE.txt",
     "usr/share/doc/tollovane/fonts/RopaSans-OFL.txt",
-]
+] + [os.path.join(VST3_PRESETS, name + ".vstpreset") for name in hostlib.FACTORY_PRESETS]
 # Computed by dpkg-shlibdeps from what the binaries link, not written by hand.
 EXPECTED_DEPENDENCIES = ["libc6", "libstdc++6", "libebur128-1", "libfreetype6", "libasound2"]
 
@@ -110,6 +115,18 @@ def check_clap(args, root, out):
     return []
 
 
+def check_vst3_presets(args, root, out):
+    failures = []
+    for name, built in vst3_presets.preset_files(args.build_dir).items():
+        packaged = os.path.join(root, VST3_PRESETS, name + ".vstpreset")
+        if os.path.isfile(packaged) and not filecmp.cmp(built, packaged, shallow=False):
+            failures.append(f"the packaged \"{name}\" preset file differs from the build's")
+    home = os.path.join(out, "home")
+    os.makedirs(home)
+    listed = vst3_presets.ardour_presets(args.build_dir, out, home, [(os.path.join(root, "usr", "share"), "/usr/share")])
+    return failures + vst3_presets.listing_failures(listed, False, "the package's /usr/share")
+
+
 def check_renderer(root, out):
     output = os.path.join(out, "demo.wav")
     report = hostlib.run([os.path.join(root, "usr", "bin", "tollovane-render"), "-o", output, "--demo-seconds", "2",
@@ -131,7 +148,7 @@ def main():
         hostlib.run(["dpkg-deb", "-x", package, root])
         with_clap = os.path.isfile(hostlib.clap_plugin(args.build_dir))
         failures = check_contents(package, root, with_clap) + check_lintian(package)
-        failures += check_lv2(args, root, out) + check_renderer(root, out)
+        failures += check_lv2(args, root, out) + check_renderer(root, out) + check_vst3_presets(args, root, out)
         if with_clap:
             failures += check_clap(args, root, out)
 

@@ -173,6 +173,8 @@ def excerpt(work, name, seconds):
 
 def ardour_environment(build_dir, plugin_format, values, extra=None):
     env = dict(os.environ, LV2_PATH=lv2_path(build_dir), VST3_PATH=os.path.dirname(vst3_bundle(build_dir)))
+    # before the VST3 scan: a HOME given here is where the scanner leaves its cache for Ardour
+    env.update(extra or {})
     if plugin_format == "vst3":
         scan = dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7")
         run(["/usr/lib/ardour7/ardour-vst3-scanner", "-f", vst3_bundle(build_dir)], scan)
@@ -183,7 +185,6 @@ def ardour_environment(build_dir, plugin_format, values, extra=None):
     else:
         env["PLUGIN_URI"] = LV2_URI
         env["PLUGIN_PARAMS"] = ";".join(f"{k}={v}" for k, v in values.items())
-    env.update(extra or {})
     return env
 
 
