@@ -34,8 +34,10 @@ if [ "${1:-}" != build ]; then
         liblilv-dev libsndfile1-dev lv2-dev ardour
         hydrogen-drumkits fluidsynth fluid-soundfont-gm sox ffmpeg
         python3 python3-numpy python3-soundfile
-        # the standalone application on a real JACK server (jackd with its dummy driver)
-        jackd2
+        # a JACK server with its dummy driver, for the standalone application, Qtractor and jalv
+        # (jackd2 brings jack_rec and jack_wait); Qtractor and jalv, the hosts the LV2's generic
+        # controls and the CLAP are checked in
+        jackd2 qtractor jalv
         # the editor in real windows on a virtual screen: tests, the sanitizer check, screenshots
         xvfb xauth xdotool imagemagick
         # the peers the benchmark script times next to the plug-in

@@ -13,8 +13,6 @@ import os
 import re
 import sys
 
-import numpy as np
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 # What the host tests share with the benchmarks: the material, the offline hosts and headless Ardour.
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "hosting"))
@@ -22,29 +20,16 @@ import hostlib  # noqa: E402
 
 EDITOR_SIZE = (1408, 304)
 SECONDS_OPEN = 2.0
-# Widgets, meters and texts cover the rest of the background.
-MIN_BACKGROUND_SHARE = 0.6
-BACKGROUND_LEVELS = 4
-MAX_RED_SHARE = 0.001
 
 EDITOR = re.compile(r"^editor\s+(\d+)x(\d+), .*embedded: (\d+) child", re.M)
 DISPATCH = re.compile(r"^dispatch\s+(\d+) timer calls, (\d+) file descriptors, \d+ resize requests, (\d+) X errors", re.M)
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        magic, size, depth, pixels = f.read().split(b"\n", 3)
-    width, height = map(int, size.split())
-    if magic != b"P6" or depth != b"255":
-        sys.exit(f"{path} is not an 8-bit PPM")
-    return np.frombuffer(pixels, dtype=np.uint8).reshape(height, width, 3).astype(int)
 
 
 def main():
     args = hostlib.argument_parser().parse_args()
     work = os.path.join(args.work, "clap-editor")
     os.makedirs(work, exist_ok=True)
-    shown, background = os.path.join(work, "editor.ppm"), os.path.join(work, "background.ppm")
+    shown = os.path.join(work, "editor.ppm")
 
     report = hostlib.run([hostlib.clapproc(args.build_dir), "-G", str(SECONDS_OPEN), "-P", shown,
                           hostlib.clap_plugin(args.build_dir)])
@@ -63,19 +48,7 @@ def main():
     if int(dispatch.group(3)) != 0:
         failures.append(f"{dispatch.group(3)} X errors")
 
-    hostlib.run(["convert", os.path.join(args.source_dir, "assets", "tollovanebg.png"), "-background", "black",
-                 "-flatten", background])
-    picture, panel = read_ppm(shown), read_ppm(background)
-    if picture.shape != panel.shape:
-        failures.append(f"the window shows {picture.shape[1]}x{picture.shape[0]} pixels")
-    else:
-        share = (np.abs(picture - panel).max(axis=2) <= BACKGROUND_LEVELS).mean()
-        red = ((picture[:, :, 0] > 200) & (picture[:, :, 1] < 50) & (picture[:, :, 2] < 50)).mean()
-        print(f"the editor's background shows in {100 * share:.1f} % of the window, red in {100 * red:.2f} %")
-        if share < MIN_BACKGROUND_SHARE:
-            failures.append(f"the editor's background shows in only {100 * share:.1f} % of the window")
-        if red > MAX_RED_SHARE:
-            failures.append(f"the wrapper's red backdrop shows in {100 * red:.2f} % of the window")
+    failures += hostlib.editor_picture_failures(hostlib.read_ppm(shown), args.source_dir, work)
     if failures:
         sys.exit("\n".join(failures))
 

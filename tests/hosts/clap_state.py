@@ -4,7 +4,8 @@ restores in another.
 
 --format clap: clapproc (our offline CLAP host) loads a state holding every parameter away from its
   default and a preset identity, plays with it exactly as the renderer does with those settings,
-  and saves the same document back; saving what it loaded again gives the same bytes.
+  and saves the same document back; saving what it loaded again gives the same bytes. Every load
+  asks the host to read the parameters' values again.
 --format lv2|vst3: a headless Ardour saves a session holding the LV2 or VST3 plug-in with those
   settings. The state Ardour saved loads into the CLAP, which plays like the renderer and saves the
   settings back. That CLAP state, with a preset identity, then replaces the one in the session:
@@ -14,6 +15,7 @@ usage: clap_state.py --format clap|lv2|vst3 --build-dir DIR --source-dir DIR --w
        (lv2 and vst3 after host_equivalence.py --prepare)
 """
 import os
+import re
 import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
@@ -27,6 +29,7 @@ import host_state  # noqa: E402  the settings, the identity and the session stat
 MATERIAL_SECONDS = 4.0
 # As for the other state test through Ardour.
 ARDOUR_TOLERANCE = host_state.ARDOUR_TOLERANCE
+RESCANS = re.compile(r"^state\s+loaded; the host was asked to rescan the values (\d+) times", re.M)
 
 
 def settings_document():
@@ -60,10 +63,14 @@ def clap_load_play_save(build_dir, state, source, expected, work, name):
     saves the state; returns the saved state and the failures of the playback against expected."""
     stem = os.path.join(work, name.replace(" ", "-"))
     played, saved = stem + ".wav", stem + ".state"
-    hostlib.run([hostlib.clapproc(build_dir), "-b", "512", "-l", "-s", state, "-S", saved, "-i", source, "-o", played,
-                 hostlib.clap_plugin(build_dir)])
-    failures = hostlib.compare(expected, played, 0.0, None, f"{name} played")
-    return read(saved), [f"{name} played: {f}" for f in failures]
+    report = hostlib.run([hostlib.clapproc(build_dir), "-b", "512", "-l", "-s", state, "-S", saved, "-i", source,
+                          "-o", played, hostlib.clap_plugin(build_dir)])
+    failures = [f"{name} played: {f}" for f in hostlib.compare(expected, played, 0.0, None, f"{name} played")]
+    # A host that does not process while its transport is stopped learns the loaded values only so.
+    rescans = RESCANS.search(report)
+    if not rescans or int(rescans.group(1)) == 0:
+        failures.append(f"{name}: loading the state did not ask the host to read the parameters' values again")
+    return read(saved), failures
 
 
 def check_clap_alone(args, source, work):

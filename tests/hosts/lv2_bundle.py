@@ -6,6 +6,8 @@
   with that preset, and it announces on its notify port (patch:Set) every value the preset
   changed, so a host that follows those messages shows the preset's values.
 - Every scale point of a choice parameter selects the choice it is labelled with.
+- A host that asks for the values (patch:Get, as Qtractor and jalv send when they start the
+  plug-in) is told each of them, those still at their defaults too; asked for one, only that one.
 - The key the presets keep their state under is a described property, as a Turtle parser reads
   the bundle's own files: a label, and the range atom:String the plug-in stores the state as.
 
@@ -118,6 +120,24 @@ def check_scale_points(env, args, out, listing):
     return failures + [f"scale points: {f}" for f in hostlib.compare(reference, played, *LV2PROC_TOLERANCE, "scale points")]
 
 
+def check_patch_get(env, args, listing, defaults):
+    """What the plug-in answers a patch:Get for every value, after a preset set some of them, and for one."""
+    source = hostlib.excerpt(args.work, "drums", MATERIAL_SECONDS)
+    label = "Drum Room"
+    expected = dict(defaults, **hostlib.preset_values(args.source_dir, label))
+    preset = next(uri for uri, offered in PRESET.findall(listing) if offered == label)
+    output = hostlib.run([hostlib.lv2proc(args.work), "-N", "-G", "-s", preset, "-i", source, hostlib.LV2_URI], env)
+    announced = {parameter_id(prop): float(value) for prop, value in NOTIFIED.findall(output)}
+    failures = [f"patch:Get: {key} answered as {announced.get(key)}, the plug-in holds {value}"
+                for key, value in sorted(expected.items()) if key not in announced or not close(announced[key], value)]
+
+    output = hostlib.run([hostlib.lv2proc(args.work), "-N", "-g", "attack", "-i", source, hostlib.LV2_URI], env)
+    announced = {parameter_id(prop): float(value) for prop, value in NOTIFIED.findall(output)}
+    if announced != {"attack": defaults["attack"]}:
+        failures.append(f"patch:Get for the attack answered with {announced}")
+    return failures
+
+
 def check_state_key(args):
     """The keys of the presets' states, read from the bundle's own Turtle by sordi, must be described."""
     bundle = os.path.join(hostlib.lv2_path(args.build_dir), "Tollovane.lv2")
@@ -155,12 +175,13 @@ def main():
     for uri, label in PRESET.findall(listing):
         failures += check_preset(env, args, out, uri, label, defaults)
     failures += check_scale_points(env, args, out, listing)
+    failures += check_patch_get(env, args, listing, defaults)
     failures += check_state_key(args)
 
     if failures:
         sys.exit("\n".join(failures))
     print("the nine factory presets restore and announce their values; every scale point selects its choice; "
-          "the state key is described")
+          "every value is answered when asked for; the state key is described")
 
 
 if __name__ == "__main__":

@@ -11,7 +11,8 @@
  *     set before activation (-p, -v); automation (-a) as parameter events on a fixed grid of the
  *     timeline (-e), which with random blocks fall in the middle of blocks; a transport with a
  *     tempo (-T); the latency compensated (-l) as lv2proc does; the state loaded before
- *     activation (-s) and saved after processing (-S);
+ *     activation (-s), with how often the plug-in then asked the host to read the parameters'
+ *     values again, and saved after processing (-S);
  *   - opens the editor (-G SECONDS) embedded in an X11 window of its own, runs the plug-in's
  *     timers and file descriptors for that long and writes what the window shows (-P FILE.ppm);
  *   - lists the presets the plug-in's preset discovery declares (-L), as a host's preset browser
@@ -82,7 +83,9 @@ static bool in_audio_thread;
 static bool reactivate_on_latency_change;
 static int activation_depth, deepest_activation;
 static int misbehaviours;
-static int restart_requests, callback_requests, latency_changes, flush_requests, dirty_marks;
+static int restart_requests, callback_requests, latency_changes, flush_requests, dirty_marks, value_rescans;
+/* Requests to rescan the values made while the state was loading (-s). */
+static int rescans_after_state_load;
 static int resize_requests;
 
 typedef struct { clap_id id; uint32_t period_ms; double due; } Timer;
@@ -122,7 +125,11 @@ static void host_latency_changed(const clap_host_t* h)
 static void host_tail_changed(const clap_host_t* h) { (void)h; }
 static void host_mark_dirty(const clap_host_t* h) { (void)h; dirty_marks++; }
 
-static void host_params_rescan(const clap_host_t* h, clap_param_rescan_flags flags) { (void)h; (void)flags; }
+static void host_params_rescan(const clap_host_t* h, clap_param_rescan_flags flags)
+{
+  (void)h;
+  if (flags & CLAP_PARAM_RESCAN_VALUES) value_rescans++;
+}
 static void host_params_clear(const clap_host_t* h, clap_id id, clap_param_clear_flags flags)
 {
   (void)h; (void)id; (void)flags;
@@ -483,7 +490,9 @@ static void load_state(const Plugin* p, const char* path)
   }
   fclose(f);
   const clap_istream_t in = {&b, read_bytes};
+  value_rescans = 0;
   if (!p->state || !p->state->load(p->plugin, &in)) die("state.load(%s) failed\n", path);
+  rescans_after_state_load = value_rescans;
   free(b.data);
 }
 
@@ -1265,6 +1274,8 @@ static void process_file(const Plugin* p, const Options* o)
   printf("latency     %ld frames (%s), %ld frames written\n", latency,
          o->compensate ? "compensated" : "NOT compensated: output is delayed by it", written);
   if (o->bpm > 0) printf("transport   playing at %g BPM\n", o->bpm);
+  if (o->state_in)
+    printf("state       loaded; the host was asked to rescan the values %d times\n", rescans_after_state_load);
   if (o->preset_key || o->preset_file)
     printf("preset      %s loaded, and the host told\n", o->preset_key ? o->preset_key : o->preset_file);
 }

@@ -3,6 +3,8 @@ clapproc, headless Ardour sessions, and the state encodings the hosts store."""
 import argparse
 import base64
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -279,6 +281,99 @@ def compare(reference_path, other_path, max_peak, max_rms_db, label="output"):
         failures.append(f"max |difference| {peak:.3g} exceeds {max_peak:.3g}")
     if max_rms_db is not None and difference_rms_db > max_rms_db:
         failures.append(f"difference {difference_rms_db:.1f} dB is above {max_rms_db} dB")
+    return failures
+
+
+# ---------------------------------------------------------------------------------------------
+# The atom messages a host exchanges with the LV2, logged by lv2atomlog (tools/hosting/lv2atomlog.c).
+
+ATOM_LOG_LINE = re.compile(r"^\S+ (host->plugin|plugin->host) @-?\d+ (\w+)\{(.*)\}$")
+ATOM_LOG_PROPERTY = re.compile(r"property=<[^>]*:(\w+)>")
+ATOM_LOG_VALUE = re.compile(r"value=(\S+)\((\w+)\)")
+
+
+def atom_logging_bundle(build_dir, folder, log_path):
+    """A copy of the LV2 bundle whose plug-in binary is lv2atomlog in front of the real one; returns
+    the environment a host needs to load it (LV2_PATH and lv2atomlog's settings)."""
+    built = os.path.join(lv2_path(build_dir), "Tollovane.lv2")
+    bundle = os.path.join(folder, "Tollovane.lv2")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(bundle)
+    if os.path.exists(log_path):
+        os.remove(log_path)
+    for name in os.listdir(built):
+        if name.endswith(".ttl"):
+            shutil.copy(os.path.join(built, name), bundle)
+    os.symlink(os.path.join(built, "libTollovane.so"), os.path.join(bundle, "libTollovane.so"))
+    os.symlink(os.path.join(build_dir, "tools", "hosting", "liblv2atomlog.so"), os.path.join(bundle, "liblv2atomlog.so"))
+    manifest = os.path.join(bundle, "manifest.ttl")
+    text = open(manifest).read()
+    # The plug-in's binary is the first one named; the editor's, after it, stays the plug-in's own.
+    with open(manifest, "w") as f:
+        f.write(text.replace("lv2:binary <libTollovane.so>", "lv2:binary <liblv2atomlog.so>", 1))
+    return {"LV2_PATH": folder, "LV2_ATOM_LOG_PLUGIN": os.path.join(bundle, "libTollovane.so"),
+            "LV2_ATOM_LOG": log_path}
+
+
+def atom_log(path):
+    """The patch messages in lv2atomlog's log, in order: (direction, Get or Set, parameter id or
+    None, value or None, the value's atom type or None)."""
+    messages = []
+    for line in open(path, errors="replace") if os.path.exists(path) else []:
+        match = ATOM_LOG_LINE.match(line.strip())
+        if not match or match.group(2) not in ("Get", "Set"):
+            continue
+        prop, value = ATOM_LOG_PROPERTY.search(match.group(3)), ATOM_LOG_VALUE.search(match.group(3))
+        messages.append((match.group(1), match.group(2), prop.group(1) if prop else None,
+                         float(value.group(1)) if value else None, value.group(2) if value else None))
+    return messages
+
+
+def answers_to_get(messages):
+    """The values the plug-in sent after the host's first patch:Get for every property, by id;
+    None when the host sent no such patch:Get."""
+    for index, (direction, kind, prop, _, _) in enumerate(messages):
+        if direction == "host->plugin" and kind == "Get" and prop is None:
+            return {p: v for d, k, p, v, _ in messages[index + 1:] if d == "plugin->host" and k == "Set"}
+    return None
+
+
+# ---------------------------------------------------------------------------------------------
+# The editor in a host's window, on an X display.
+
+# Widgets, meters and texts cover the rest of the editor's background picture.
+MIN_BACKGROUND_SHARE = 0.6
+BACKGROUND_LEVELS = 4
+MAX_RED_SHARE = 0.001
+
+
+def read_ppm(path):
+    """An 8-bit PPM picture, as rows of RGB."""
+    with open(path, "rb") as f:
+        magic, size, depth, pixels = f.read().split(b"\n", 3)
+    width, height = map(int, size.split())
+    if magic != b"P6" or depth != b"255":
+        sys.exit(f"{path} is not an 8-bit PPM")
+    return np.frombuffer(pixels, dtype=np.uint8).reshape(height, width, 3).astype(int)
+
+
+def editor_picture_failures(picture, source_dir, work):
+    """Whether a picture of the editor's window shows the editor: most of it the editor's background
+    picture, and none of it a wrapper's red backdrop, which shows where the editor does not cover it."""
+    background = os.path.join(work, "background.ppm")
+    run(["convert", os.path.join(source_dir, "assets", "tollovanebg.png"), "-background", "black", "-flatten",
+         background])
+    panel = read_ppm(background)
+    if picture.shape != panel.shape:
+        return [f"the window shows {picture.shape[1]}x{picture.shape[0]} pixels"]
+    share = (np.abs(picture - panel).max(axis=2) <= BACKGROUND_LEVELS).mean()
+    red = ((picture[:, :, 0] > 200) & (picture[:, :, 1] < 50) & (picture[:, :, 2] < 50)).mean()
+    print(f"the editor's background shows in {100 * share:.1f} % of the window, red in {100 * red:.2f} %")
+    failures = []
+    if share < MIN_BACKGROUND_SHARE:
+        failures.append(f"the editor's background shows in only {100 * share:.1f} % of the window")
+    if red > MAX_RED_SHARE:
+        failures.append(f"the wrapper's red backdrop shows in {100 * red:.2f} % of the window")
     return failures
 
 
