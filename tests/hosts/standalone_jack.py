@@ -37,6 +37,7 @@ import soundfile as sf
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "hosting"))
 import hostlib  # noqa: E402
+import jackhost  # noqa: E402
 
 PRESET = "Mix Glue + Excite"
 PERIOD = 512
@@ -52,37 +53,6 @@ EXACT = (0.0, None)
 
 def jack_tool(env, *command):
     return hostlib.run(list(command), env, timeout=60)
-
-
-class JackServer:
-    """jackd with the dummy driver, in synchronous mode so that every client finishes every cycle
-    however loaded the machine is: no cycle is lost, only the clock runs slow."""
-
-    def __init__(self, env, log):
-        self.env, self.log = env, log
-
-    def __enter__(self):
-        self.process = subprocess.Popen(
-            ["jackd", "--no-realtime", "--sync", "--timeout", "10000",
-             "-d", "dummy", "-r", str(hostlib.RATE), "-p", str(PERIOD), "-C", "2", "-P", "2"],
-            env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
-        try:
-            jack_tool(self.env, "jack_wait", "--wait", "--timeout", "20")
-        except BaseException:
-            self.stop()
-            raise
-        return self
-
-    def __exit__(self, *exception):
-        self.stop()
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
 
 
 def build_client(work):
@@ -209,11 +179,11 @@ def main():
     home = os.path.join(work, "home")
     write_first_settings(home, args.source_dir)
     # A server of this test's own, which no other test's server or client meets.
-    env = dict(os.environ, HOME=home, JACK_DEFAULT_SERVER=f"tollovane-standalone-{os.getpid()}",
-               JACK_NO_AUDIO_RESERVATION="1")
+    server = jackhost.JackServer("tollovane-standalone", hostlib.RATE, PERIOD, os.path.join(work, "jackd.log"))
+    env = server.environment(dict(os.environ, HOME=home, JACK_NO_AUDIO_RESERVATION="1"))
 
     failures = linking_failures(args.build_dir)
-    with open(os.path.join(work, "jackd.log"), "w") as log, JackServer(env, log):
+    with server:
         failures += run_application(args, env, client, source, reference, latency, os.path.join(work, "first.wav"),
                                    "first run")
         saved = device_setup(home)
