@@ -54,11 +54,6 @@ using Of = std::conditional_t<count == 1, T, typename VectorOf<T, count>::type>;
 template <typename V>
 using LaneInteger = std::conditional_t<sizeof (typename Lanes<V>::Element) == sizeof (float), std::int32_t, std::int64_t>;
 
-template <typename V, std::size_t... lane>
-TOLLOVANE_ALWAYS_INLINE V everyLaneLike (V first, std::index_sequence<lane...>)
-{
-    return __builtin_shufflevector (first, first, (lane * 0)...);
-}
 } // namespace detail
 
 // `count` lanes of T; one lane is T itself.
@@ -95,8 +90,19 @@ TOLLOVANE_ALWAYS_INLINE auto broadcast (Scalar x)
     }
     else
     {
-        using Element = typename detail::Lanes<Result>::Element;
-        return detail::everyLaneLike (Result { (Element) x }, std::make_index_sequence<detail::Lanes<Result>::count> {});
+        // The indices written out, and the shuffle in this function: with indices from a pack
+        // expansion, or the vector handed to another function first, GCC 12 loads lane by lane again.
+        constexpr int count = detail::Lanes<Result>::count;
+        static_assert (count == 2 || count == 4 || count == 8 || count == 16);
+        const Result first { (typename detail::Lanes<Result>::Element) x };
+        if constexpr (count == 2)
+            return __builtin_shufflevector (first, first, 0, 0);
+        else if constexpr (count == 4)
+            return __builtin_shufflevector (first, first, 0, 0, 0, 0);
+        else if constexpr (count == 8)
+            return __builtin_shufflevector (first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+        else
+            return __builtin_shufflevector (first, first, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     }
 }
 
