@@ -52,7 +52,7 @@ template <typename Kernels>
 float FourEngineCompressor<Kernels>::coefficientForMs (float timeMs) const
 {
     const double seconds = timeMs > minimumTimeMs ? timeMs * 0.001 : minimumTimeSeconds;
-    return Kernels::exp (-1.0 / (seconds * sampleRate));
+    return Kernels::onePole (seconds * sampleRate);
 }
 
 template <typename Kernels>

@@ -14,7 +14,7 @@
 
 #include <vector>
 
-// The plain engine: the design written out as it reads, the oracle the optimised engine in
+// The plain engine: the engine's formulas written out as they read, the oracle the optimised engine in
 // source/dsp is tested against. It shares the optimised engine's named constants, per-engine
 // tables and plain types, never its arithmetic. Kernels is the set of maths kernels it evaluates
 // its formulas with (MathKernels): the optimised engine's own, to check its structure exactly, or

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-// The plain engine: the design written out as it reads, the oracle the optimised engine in
+// The plain engine: the engine's formulas written out as they read, the oracle the optimised engine in
 // source/dsp is tested against. Kernels is the set of maths kernels it evaluates its formulas with
 // (MathKernels): the optimised engine's own, to check its structure exactly, or the C library's.
 namespace reference

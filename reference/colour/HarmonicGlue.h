@@ -2,7 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-// The plain engine: the design written out as it reads, the oracle the optimised engine in
+// The plain engine: the engine's formulas written out as they read, the oracle the optimised engine in
 // source/dsp is tested against. Kernels is the set of maths kernels it evaluates its formulas with.
 namespace reference
 {

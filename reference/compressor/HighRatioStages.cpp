@@ -59,7 +59,7 @@ float pushTarget (const AllInTuning& t, float drive, float, float transient)
 template <typename Kernels>
 float HighRatioStages<Kernels>::coefficientOf (double seconds) const
 {
-    return Kernels::exp (-1.0 / (seconds * sampleRate));
+    return Kernels::onePole (seconds * sampleRate);
 }
 
 template <typename Kernels>
@@ -134,8 +134,8 @@ typename HighRatioStages<Kernels>::Output HighRatioStages<Kernels>::processWith 
     // 9. The release, blended between a fast and a slow time.
     const float slowMs = in.engineReleaseMs * (t.slowReleaseFactor + t.slowReleasePerDrive * drive + t.slowReleasePerReduction * g);
     const float fastMs = in.engineReleaseMs * (t.fastReleaseFactor + t.fastReleasePerDrive * drive);
-    const float slow = Kernels::exp (-1.0 / (sampleRate * std::max (slowMs, CompressorConstants::minimumTimeMs) * 0.001));
-    const float fast = Kernels::exp (-1.0 / (sampleRate * std::max (fastMs, CompressorConstants::minimumTimeMs) * 0.001));
+    const float slow = Kernels::onePole (sampleRate * std::max (slowMs, CompressorConstants::minimumTimeMs) * 0.001);
+    const float fast = Kernels::onePole (sampleRate * std::max (fastMs, CompressorConstants::minimumTimeMs) * 0.001);
     const float blend = clamp01 (t.releaseBlendAtRest + t.releaseBlendPerDrive * drive + t.releaseBlendPerReduction * g);
     float release = fast + (slow - fast) * blend;
 

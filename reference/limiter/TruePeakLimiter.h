@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-// The plain engine: the design written out as it reads, the oracle the optimised engine in
+// The plain engine: the engine's formulas written out as they read, the oracle the optimised engine in
 // source/dsp is tested against.
 namespace reference
 {

@@ -54,6 +54,16 @@ struct Exp2
     }
 };
 
+// e^(-1 / y) for y a time times a rate, also a double.
+struct OnePole
+{
+    template <typename V>
+    TOLLOVANE_ALWAYS_INLINE V operator() (V x) const
+    {
+        return FastMath::onePole (simd::toDoubles (x));
+    }
+};
+
 struct DecibelsToGain
 {
     template <typename V>
@@ -214,6 +224,10 @@ const std::vector<Kernel>& kernels()
         describe<Exp, true> ("exp", { -87.33654f, 88.72283f }, { -20.0f, 0.0f }, 0.6, [] (long double x) { return std::exp (x); }),
         describe<Exp2, true> ("exp2", { -126.0f, 127.99999f }, { -30.0f, 0.0f }, 0.6,
                         [] (long double x) { return std::exp2 (x); }),
+        // Times down to where the coefficient leaves the normal floats; the engine's go from 0.05 ms
+        // at 22.05 kHz to 10 s at 192 kHz.
+        describe<OnePole, true> ("onePole", { 0.0114503f, largest }, { 1.1f, 2.0e6f }, 0.6,
+                                 [] (long double y) { return std::exp (-1.0L / y); }),
         describe<DecibelsToGain, true> ("decibelsToGain", { -758.5f, 770.6f }, { -100.0f, 38.0f }, 0.6,
                                   [] (long double x) { return std::exp (x * lnTenOverTwenty); }),
         describe<Log2, true> ("log2", { FLT_TRUE_MIN, largest }, { 1.0e-6f, 1600.0f }, 0.6,

@@ -96,13 +96,13 @@ using HighRatioEngine = BasicHighRatioEngine<MathKernels::Engine>;
 template <typename Kernels>
 TOLLOVANE_ALWAYS_INLINE float BasicHighRatioEngine<Kernels>::onePole (double seconds) const
 {
-    return Kernels::exp (-1.0 / (seconds * sampleRate));
+    return Kernels::onePole (seconds * sampleRate);
 }
 
 template <typename Kernels>
 TOLLOVANE_ALWAYS_INLINE float BasicHighRatioEngine<Kernels>::onePoleOfMs (float milliseconds) const
 {
-    return Kernels::exp (-1.0 / (sampleRate * milliseconds * 0.001));
+    return Kernels::onePole (sampleRate * milliseconds * 0.001);
 }
 
 template <typename Kernels>

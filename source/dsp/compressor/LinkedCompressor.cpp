@@ -105,7 +105,7 @@ void LinkedCompressor::reset()
 float LinkedCompressor::coefficientForMs (float timeMs) const
 {
     const double seconds = timeMs > minimumTimeMs ? timeMs * 0.001 : minimumTimeSeconds;
-    return Kernels::exp (-1.0 / (seconds * sampleRate));
+    return Kernels::onePole (seconds * sampleRate);
 }
 
 TOLLOVANE_ALWAYS_INLINE void LinkedCompressor::updateCachedCoefficients (float engineAttackMs, float engineReleaseMs)

@@ -220,6 +220,33 @@ TOLLOVANE_ALWAYS_INLINE simd::FloatsOf<D> exp (D x)
     return exp2 (x * log2e);
 }
 
+// e^(-1 / y) for y > 0, rounded once to float: the one-pole coefficient exp(-1 / (t fs)) of a
+// time t at a rate fs, y = t fs. From y = padeFrom on, the [2/2] Pade form of e^-u at u = 1 / y
+// multiplied through by y^2, (y^2 - y / 2 + 1 / 12) / (y^2 + y / 2 + 1 / 12): one division and no
+// exponential, within u^5 / 720 of e^-u (4.1e-11 at u = 1 / 32, under a thousandth of a float
+// ulp). The time constants of the engine's per-sample coefficients (the release of a gain, say)
+// all lie there; shorter ones take exp(-1 / y).
+template <typename D>
+TOLLOVANE_ALWAYS_INLINE simd::FloatsOf<D> onePole (D y)
+{
+    constexpr double padeFrom = 32.0;
+    constexpr double log2e = 1.4426950408889634074;
+    const auto pade = [] (D z) TOLLOVANE_ALWAYS_INLINE_LAMBDA { return ((z - 0.5) * z + 1.0 / 12.0) / ((z + 0.5) * z + 1.0 / 12.0); };
+    const auto exponential = [] (D z) TOLLOVANE_ALWAYS_INLINE_LAMBDA { return detail::exp2InDouble ((-1.0 / z) * log2e); };
+
+    // A float takes one path; a vector computes both and picks, lane by lane, what a float would.
+    if constexpr (std::is_arithmetic_v<D>)
+    {
+        if (y >= padeFrom)
+            return simd::toFloats (pade (y));
+        return simd::toFloats (exponential (y));
+    }
+    else
+    {
+        return simd::toFloats (y >= padeFrom ? pade (y) : exponential (y));
+    }
+}
+
 // 10^(dB / 20), rounded once: a level or a gain in dB as a linear factor.
 template <typename F>
 TOLLOVANE_ALWAYS_INLINE F decibelsToGain (F db)

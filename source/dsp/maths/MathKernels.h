@@ -27,11 +27,9 @@ struct Library
     // tanh of a double, for the colour stage's harmonic layer.
     static double tanhInDouble (double x) { return std::tanh (x); }
 
-    // e^x, rounded once to float: a one-pole coefficient exp(-1 / (t fs)) among others.
-    static float exp (double x) { return (float) std::exp (x); }
-
-    // 2^x, rounded once to float: a one-pole coefficient with log2(e) folded into its constant.
-    static float exp2 (double x) { return (float) std::exp2 (x); }
+    // e^(-1 / y), rounded once to float: the one-pole coefficient exp(-1 / (t fs)) of a time t at a
+    // rate fs, y = t fs.
+    static float onePole (double y) { return (float) std::exp (-1.0 / y); }
 
     // 10^(dB / 20) and 20 log10 x, in float.
     static float decibelsToGain (float db) { return std::pow (10.0f, db / 20.0f); }
@@ -62,15 +60,9 @@ struct Fast
     }
 
     template <typename D>
-    TOLLOVANE_ALWAYS_INLINE static auto exp (D x)
+    TOLLOVANE_ALWAYS_INLINE static auto onePole (D y)
     {
-        return FastMath::exp (x);
-    }
-
-    template <typename D>
-    TOLLOVANE_ALWAYS_INLINE static auto exp2 (D x)
-    {
-        return FastMath::exp2 (x);
+        return FastMath::onePole (y);
     }
 
     template <typename V>
