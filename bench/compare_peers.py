@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Tollovane's LV2 bundle against two open peers in the same offline host (lv2proc), in the same
-run, in 512-sample blocks: LSP Compressor Stereo followed by x42 dpl with true peak on is what
-Tollovane's whole chain has to beat. Two tables:
+run: LSP Compressor Stereo followed by x42 dpl with true peak on is what Tollovane's whole chain has
+to beat. Three tables:
 
 - ordinary: every engine (unity, 4:1, 20:1, "99:1", "ALL IN") on a real drum loop and a rendered
   music piece, at each rate;
@@ -9,17 +9,23 @@ Tollovane's whole chain has to beat. Two tables:
   puts a dense loud master (the music squashed to -0.1 dBFS peak, about -11 dB RMS) and full-scale
   white noise far over the ceiling, so the limiter's full true-peak interpolation runs on nearly
   every window; at each rate. The peers get the same 24 dB (LSP's makeup, dpl's input gain).
+- many instances: a host with many tracks and small buffers, 16 instances in 32-sample blocks, each
+  block through every instance in turn: the drum loop at 4:1, "99:1" and "ALL IN" with the plug-in's
+  defaults, against 16 instances of each peer; at each rate. Its figures are per instance, and its
+  worst block is a block's 16 runs together (what must fit in the host's period), shared out among
+  the 16.
 
-Each table runs with the benchmark's settings (threshold -20 dB, harm 50, wide 50, automatic makeup
-unless the case sets 24 dB) and with the plug-in's defaults (only the ratio and the case's makeup
-set), as --settings chooses.
+The first two run in 512-sample blocks, with the benchmark's settings (threshold -20 dB, harm 50,
+wide 50, automatic makeup unless the case sets 24 dB) and with the plug-in's defaults (only the ratio
+and the case's makeup set), as --settings chooses. One pass of the many-instances table is already
+16 instances' work: it takes --instance-loops passes, one by default.
 
 Then on the same material: the in-process whole chain and the spread of its 512-sample block times
 (max_over_mean: the slowest block over the mean), the largest difference between the optimised
 engine and the plain one, and the memory per instance.
 
-usage: compare_peers.py --build-dir BUILD [--work FOLDER] [--rounds N] [--loops N]
-                        [--tables ordinary,sustained] [--rates 48000,96000]
+usage: compare_peers.py --build-dir BUILD [--work FOLDER] [--rounds N] [--loops N] [--instance-loops N]
+                        [--tables ordinary,sustained,instances] [--rates 48000,96000]
                         [--settings benchmark,defaults] [--no-in-process]
 """
 import argparse
@@ -36,6 +42,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import hostlib  # noqa: E402
 
 BLOCK = 512
+# A host with many tracks and small buffers.
+INSTANCES = 16
+SMALL_BLOCK = 32
 HEAVY_MAKEUP_DB = 24
 NOISE_SEED = 20240611
 NOISE_SECONDS = 20
@@ -58,6 +67,7 @@ ORDINARY = [(material, setting) for material in ("drums", "music")
 SUSTAINED = [("drums", "standard4to1"), ("drums", "allIn"),
              ("dense", "standard4to1Plus24"), ("dense", "allInPlus24"),
              ("noise", "standard4to1Plus24"), ("noise", "allInPlus24")]
+MANY_INSTANCES = [("drums", setting) for setting in ("standard4to1", "ninetyNine", "allIn")]
 
 
 def peers(makeup_db):
@@ -84,19 +94,24 @@ def tollovane(setting, defaults):
     return [argument for k, v in values.items() for argument in ("-p", f"{k}={v}")]
 
 
-def time_in_lv2proc(work, build_dir, uri, arguments, material, rate, loops):
-    """ns per stereo sample in run(), and the slowest block's ns per sample."""
+def time_in_lv2proc(work, build_dir, uri, arguments, material, rate, loops, block, instances):
+    """ns per stereo sample and instance in run(), and the slowest block's: its runs through every
+    instance together, shared out among them."""
     env = dict(os.environ, LV2_PATH=hostlib.lv2_path(build_dir) + ":/usr/lib/lv2")
-    output = subprocess.run([hostlib.lv2proc(work), "-b", str(BLOCK), "-n", str(loops), *arguments, "-i", material, uri],
+    output = subprocess.run([hostlib.lv2proc(work), "-b", str(block), "-I", str(instances), "-n", str(loops),
+                             *arguments, "-i", material, uri],
                             env=env, capture_output=True, text=True, check=True).stdout
     mean = float(re.search(r"([0-9.]+) ns/frame", output).group(1))
     worst_percent = float(re.search(r"worst block ([0-9.]+) %", output).group(1))
-    return mean, worst_percent / 100.0 / rate * 1e9
+    return mean, worst_percent / 100.0 / rate * 1e9 / instances
 
 
 def prepare_materials(work, rates):
     """drums, music, dense and noise at each rate: name -> path, per rate."""
-    if not os.path.exists(hostlib.material(work, "music")):
+    lv2proc = hostlib.lv2proc(work)
+    # lv2proc is built with the material: a change to its source asks for both again.
+    if (not os.path.exists(hostlib.material(work, "music")) or not os.path.exists(lv2proc)
+            or os.path.getmtime(lv2proc) < os.path.getmtime(os.path.join(hostlib.HERE, "lv2proc.c"))):
         hostlib.prepare(work)
     base = {"drums": os.path.join(work, "drums.wav"), "music": os.path.join(work, "music_48k_24b.wav"),
             "dense": os.path.join(work, "dense.wav")}
@@ -121,10 +136,12 @@ def prepare_materials(work, rates):
     return materials
 
 
-def lv2_table(title, work, build_dir, paths, rate, cases, rounds, loops, defaults):
+def lv2_table(title, work, build_dir, paths, rate, cases, rounds, loops, defaults, block=BLOCK, instances=1):
     """Times every case's Tollovane setting and the peers, interleaved over the rounds, and prints
     the medians. The peers run as they come (their cost hardly depends on the material then) and,
-    for a case with makeup, also with that makeup, which makes dpl limit as hard as Tollovane does."""
+    for a case with makeup, also with that makeup, which makes dpl limit as hard as Tollovane does.
+    Each run holds that many instances of the plug-in, as a host's tracks: each block through every
+    one in turn."""
     runs = []
     for material, setting in cases:
         _, makeup_db = SETTINGS[setting]
@@ -138,7 +155,8 @@ def lv2_table(title, work, build_dir, paths, rate, cases, rounds, loops, default
     worst = {(key, name): 0.0 for key, name, _, _ in unique}
     for _ in range(rounds):
         for key, name, uri, arguments in unique:
-            mean, slowest = time_in_lv2proc(work, build_dir, uri, arguments, paths[key[0]], rate, loops)
+            mean, slowest = time_in_lv2proc(work, build_dir, uri, arguments, paths[key[0]], rate, loops, block,
+                                            instances)
             times[(key, name)].append(mean)
             worst[(key, name)] = max(worst[(key, name)], slowest)
     median = {k: statistics.median(v) for k, v in times.items()}
@@ -146,10 +164,12 @@ def lv2_table(title, work, build_dir, paths, rate, cases, rounds, loops, default
     def peers_together(material, makeup):
         return [median[((material, makeup), name)] for name, _, _ in peers(makeup)]
 
+    figures = (f" per instance; worst = slowest block, its {instances} runs together over {instances}"
+                    if instances > 1 else "; worst = slowest block")
     print(f"\n{title}, {'defaults' if defaults else 'benchmark settings'}: lv2proc at {rate / 1000:g} kHz, "
-          f"{BLOCK}-sample blocks, median of {rounds} interleaved "
-          f"rounds of {loops} passes (ns per stereo sample; worst = slowest block, first block included; "
-          f"+makeup: the peers with the case's makeup)")
+          f"{block}-sample blocks, {instances} instance{'s of each in turn' if instances > 1 else ''}, "
+          f"median of {rounds} interleaved rounds of {loops} passes (ns per stereo sample{figures}, "
+          f"first block included; +makeup: the peers with the case's makeup)")
     print(f"  {'material':<9}{'setting':<20}{'Tollovane':>10}{'worst':>9}{'worst/mean':>11}{'LSP':>8}{'dpl':>8}"
           f"{'peers':>8}{'vs peers':>10}{'vs first':>10}{'+makeup':>9}{'vs it':>7}")
     first = None
@@ -194,7 +214,8 @@ def main():
     parser.add_argument("--work")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--loops", type=int, default=3)
-    parser.add_argument("--tables", default="ordinary,sustained")
+    parser.add_argument("--instance-loops", type=int, default=1)
+    parser.add_argument("--tables", default="ordinary,sustained,instances")
     parser.add_argument("--rates", default="48000,96000")
     parser.add_argument("--settings", default="benchmark,defaults")
     parser.add_argument("--no-in-process", action="store_true", help="only the lv2proc tables")
@@ -215,6 +236,10 @@ def main():
             if "sustained" in tables:
                 lv2_table("Sustained limiting", work, args.build_dir, materials[rate], rate, SUSTAINED, args.rounds,
                           args.loops, defaults)
+    if "instances" in tables:
+        for rate in rates:
+            lv2_table("Many instances", work, args.build_dir, materials[rate], rate, MANY_INSTANCES, args.rounds,
+                      args.instance_loops, defaults=True, block=SMALL_BLOCK, instances=INSTANCES)
     if args.no_in_process:
         return
 

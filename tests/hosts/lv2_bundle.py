@@ -10,6 +10,9 @@
   plug-in) is told each of them, those still at their defaults too; asked for one, only that one.
 - The key the presets keep their state under is a described property, as a Turtle parser reads
   the bundle's own files: a label, and the range atom:String the plug-in stores the state as.
+- Instances in one host, each block through every one in turn as a host with many tracks runs them,
+  each given the same preset and parameter, play sample for sample as one alone does: they share no
+  state, and lv2proc's -I, which the peer comparison times, gives every instance the settings.
 
 usage: lv2_bundle.py --build-dir DIR --source-dir DIR --work DIR (after host_equivalence.py --prepare)
 """
@@ -17,6 +20,9 @@ import os
 import re
 import sys
 import tempfile
+
+import numpy as np
+import soundfile as sf
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # What the host tests share with the benchmarks: the material, lv2proc and headless Ardour.
@@ -41,6 +47,10 @@ SCALE_POINT = re.compile(r'^scalepoint (\S+) "(.*)" = (\S+)$', re.M)
 PRESET = re.compile(r'^preset (\S+) "(.*)"$', re.M)
 NOTIFIED = re.compile(r'^notified (\S+) = (\S+)$', re.M)
 TRIPLE = re.compile(r'^(\S+) (\S+) (.*) \.$', re.M)
+
+# Enough instances for one to see what another left behind, in blocks as small as a busy host's.
+INSTANCES = 3
+INSTANCES_BLOCK = 32
 
 # Choices whose scale points are played: the label a host offers and the index it must select.
 CHOICES_PLAYED = {"ratio": ("ALL IN", 10), "release": ("AUTO / 1 BAR", 7), "detector": ("RMS", 1)}
@@ -138,6 +148,27 @@ def check_patch_get(env, args, listing, defaults):
     return failures
 
 
+def check_instances(env, args, out, listing):
+    """A preset and a parameter given to several instances played in turn: each against one alone."""
+    source = hostlib.excerpt(args.work, "drums", MATERIAL_SECONDS)
+    preset = next(uri for uri, offered in PRESET.findall(listing) if offered == "Drum Room")
+    played = {}
+    for count in (1, INSTANCES):
+        path = os.path.join(out, f"instances-{count}.wav")
+        hostlib.run([hostlib.lv2proc(args.work), "-b", str(INSTANCES_BLOCK), "-I", str(count), "-l", "-s", preset,
+                     "-p", "ratio=4", "-i", source, "-o", path, hostlib.LV2_URI], env)
+        played[count], _ = sf.read(path, always_2d=True, dtype="float32")
+
+    alone, together = played[1], played[INSTANCES]
+    if together.shape != (len(alone), 2 * INSTANCES):
+        return [f"{INSTANCES} instances wrote {together.shape}, one alone {alone.shape}"]
+    differences = [np.abs(together[:, 2 * k:2 * k + 2] - alone).max() for k in range(INSTANCES)]
+    print(f"{INSTANCES} instances in {INSTANCES_BLOCK}-sample blocks against one alone: max |difference| "
+          + ", ".join(f"{difference:.3g}" for difference in differences))
+    return [f"instance {k + 1} of {INSTANCES} differs from one alone by up to {difference:.3g}"
+            for k, difference in enumerate(differences) if difference > 0]
+
+
 def check_state_key(args):
     """The keys of the presets' states, read from the bundle's own Turtle by sordi, must be described."""
     bundle = os.path.join(hostlib.lv2_path(args.build_dir), "Tollovane.lv2")
@@ -176,12 +207,14 @@ def main():
         failures += check_preset(env, args, out, uri, label, defaults)
     failures += check_scale_points(env, args, out, listing)
     failures += check_patch_get(env, args, listing, defaults)
+    failures += check_instances(env, args, out, listing)
     failures += check_state_key(args)
 
     if failures:
         sys.exit("\n".join(failures))
     print("the nine factory presets restore and announce their values; every scale point selects its choice; "
-          "every value is answered when asked for; the state key is described")
+          "every value is answered when asked for; the state key is described; instances played in turn each "
+          "play as one alone")
 
 
 if __name__ == "__main__":
