@@ -134,7 +134,7 @@ void TamberAudioProcessor::delayInputForBypass (juce::AudioBuffer<float>& view, 
     for (int i = 0; i < view.getNumSamples(); ++i)
     {
         const int p = bypassDelayWritePos;
-        const int next = (p + 1) % size;
+        const int next = p + 1 == size ? 0 : p + 1; // a division here would hold up every sample
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
